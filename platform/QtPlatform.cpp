@@ -1,0 +1,163 @@
+#include "QtPlatform.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <sys/socket.h>
+#include <unistd.h>
+
+void QtEventPump::waitUntil(const std::function<qint64()>& deadline, const std::function<bool()>& done)
+{
+    for (;;) {
+        runPollers();
+        if (done())
+            return;
+        const qint64 end = deadline();
+        const qint64 now = clock_.monotonicMs();
+        if (now >= end)
+            return;
+        // A wake-up timer bounds the blocking wait; any other event ends it earlier.
+        QTimer wake;
+        if (end != Forever) {
+            wake.setSingleShot(true);
+            wake.setTimerType(Qt::PreciseTimer);
+            wake.start(int(qMin<qint64>(end - now, INT_MAX)));
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+QtTimer::QtTimer()
+{
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        if (onTimeout)
+            onTimeout();
+    });
+}
+
+void QtTimer::start(int intervalMs)
+{
+    timer_.start(intervalMs);
+}
+
+void QtTimer::stop()
+{
+    timer_.stop();
+}
+
+QString QtSettingsStore::value(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    return settings_.value(section + QLatin1Char('/') + key, defaultValue).toString();
+}
+
+void QtSettingsStore::setValue(const QString& section, const QString& key, const QString& value)
+{
+    settings_.setValue(section + QLatin1Char('/') + key, value);
+}
+
+void QtMessageBoxes::show(const QString& text, const QString& title, Icon icon)
+{
+    QMessageBox::Icon qicon = QMessageBox::NoIcon;
+    switch (icon) {
+    case Icon::None: break;
+    case Icon::Information: qicon = QMessageBox::Information; break;
+    case Icon::Warning: qicon = QMessageBox::Warning; break;
+    case Icon::Critical: qicon = QMessageBox::Critical; break;
+    }
+    QMessageBox box(qicon, title, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+QtSerialPort::QtSerialPort()
+{
+    QObject::connect(&port_, &QSerialPort::readyRead, [this] {
+        if (onReadyRead)
+            onReadyRead();
+    });
+    // A vanished device (unplugged adapter, closed pseudo-terminal) reports its
+    // error again and again until the port is closed; closed, sends return at once.
+    QObject::connect(&port_, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
+        if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::WriteError) {
+            if (port_.isOpen())
+                port_.close();
+        }
+    });
+}
+
+bool QtSerialPort::open()
+{
+    if (port_.isOpen())
+        return true;
+    if (!port_.open(QIODevice::ReadWrite))
+        return false;
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    return true;
+}
+
+void QtSerialPort::clearInput()
+{
+    if (port_.isOpen())
+        port_.clear(QSerialPort::Input);
+}
+
+void QtSerialPort::clearOutput()
+{
+    if (port_.isOpen())
+        port_.clear(QSerialPort::Output);
+}
+
+bool QtSerialPort::write(const QByteArray& bytes)
+{
+    return port_.isOpen() && port_.write(bytes) == bytes.size();
+}
+
+int QtSerialPort::readChar()
+{
+    char c;
+    if (!port_.isOpen() || !port_.getChar(&c))
+        return -1;
+    return static_cast<unsigned char>(c);
+}
+
+void QtPlatform::endProgram()
+{
+    settings_.sync();
+    std::exit(0);
+}
+
+namespace {
+int g_signalFds[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(g_signalFds[0], &c, 1);
+}
+} // namespace
+
+void installTerminationHandler(std::function<void()> handler)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [notifier, handler] {
+        char c;
+        [[maybe_unused]] const auto n = ::read(g_signalFds[1], &c, 1);
+        notifier->setEnabled(false);
+        handler();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// The operations the console uses of its serial port: name and settings, open and
+// close, write, read one character at a time, emptying the buffers, DTR and RTS.
+// No handshaking, 8 data bits, no parity, one stop bit.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    virtual void setDevicePath(const QString& path) = 0;
+    virtual bool setBaudRate(int baud) = 0;
+    virtual bool open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    virtual bool setDtr(bool on) = 0;
+    virtual bool setRts(bool on) = 0;
+    virtual void clearInput() = 0;
+    virtual void clearOutput() = 0;
+
+    // Queues bytes for sending; false when the port refused them.
+    virtual bool write(const QByteArray& bytes) = 0;
+    virtual qint64 bytesAvailable() const = 0;
+    // Reads one received character; -1 when none waits.
+    virtual int readChar() = 0;
+
+    // Characters have arrived. Not re-entered while it runs.
+    std::function<void()> onReadyRead;
+};

@@ -13,8 +13,14 @@ int hexValue(char c)
     return -1;
 }
 
-// Reads two hex digits at pos; -1 when they are not hex.
-int hexByte(const QByteArray& s, qsizetype pos)
+QByteArray lastChars(const QByteArray& s, qsizetype n)
+{
+    return s.size() <= n ? s : s.right(n);
+}
+
+} // namespace
+
+int FrameHexByte(const QByteArray& s, qsizetype pos)
 {
     if (pos < 0 || pos + 1 >= s.size())
         return -1;
@@ -22,13 +28,6 @@ int hexByte(const QByteArray& s, qsizetype pos)
     const int lo = hexValue(s[pos + 1]);
     return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
-
-QByteArray lastChars(const QByteArray& s, qsizetype n)
-{
-    return s.size() <= n ? s : s.right(n);
-}
-
-} // namespace
 
 QByteArray HexAddress(int address)
 {
@@ -60,8 +59,8 @@ bool CheckTavoFrame(const QByteArray& rx, int pollAddr)
     unsigned sum = 0;
     for (qsizetype i = 1; i <= rx.size() - 3; ++i)
         sum += static_cast<unsigned char>(rx[i]);
-    const int k = hexByte(rx, rx.size() - 2);
-    const int a = hexByte(rx, 1);
+    const int k = FrameHexByte(rx, rx.size() - 2);
+    const int a = FrameHexByte(rx, 1);
     if (k < 0 || a < 0)
         return false;
     return (sum + unsigned(k)) % 256 == 0 && a == pollAddr;

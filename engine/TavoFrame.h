@@ -20,5 +20,8 @@ bool CheckTavoFrame(const QByteArray& rx, int pollAddr);
 // STX, "5A", address (2 upper-case hex), text, ETX: no code field, no checksum.
 QByteArray DisplayTextFrame(int address, const QByteArray& text);
 
+// Two hex digits (either case) at pos of a frame as a number; -1 when they are not hex.
+int FrameHexByte(const QByteArray& frame, qsizetype pos);
+
 // The address field of a frame as upper-case hex of the low byte.
 QByteArray HexAddress(int address);

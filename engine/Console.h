@@ -1,0 +1,76 @@
+#pragma once
+#include "Dispatcher.h"
+#include "LinkState.h"
+#include "PollingLoop.h"
+#include "SerialLink.h"
+#include "StartupSettings.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Platform;
+class Timer;
+
+// The console's engine context: the program-wide state, the link, the loop, the
+// timers, and the steps that put the console together and take it apart.
+class Console {
+public:
+    Console(Platform& platform, const QString& dataDir);
+    ~Console();
+
+    // The program's entry: settings, load step, port, window, then the automatic
+    // Start once the start-up timer fired. Returns when that loop ends.
+    void Main();
+
+    void Form_Load();
+    void Form_Activate();
+    void Form_QueryUnload();
+    void Form_Unload();
+    void cmdExit_Click();
+    void tmrStart_Timer();
+    void tmrACK_Timer();
+    void tmrTime_Timer();
+    void tmrReset_Timer();
+
+    // The operator's Start and Stop buttons. Either one cancels the automatic Start.
+    void startClicked();
+    void stopClicked();
+
+    Platform& platform() { return platform_; }
+    const QString& dataDir() const { return dataDir_; }
+
+    LinkState link;
+    WindowState window;
+    KeyCounts counts;
+    StartupSettings startup;
+    SerialLink serial;
+    Dispatcher dispatcher;
+    PollingLoop loop;
+
+    std::unique_ptr<Timer> tmrACK;
+    std::unique_ptr<Timer> tmrTime;
+    std::unique_ptr<Timer> tmrReset;
+    std::unique_ptr<Timer> tmrStart;
+
+    bool StartUpDone = false;
+    bool MidnightArmed = false;
+
+    // The window: shows itself, tells its position (none while minimised), and is
+    // told when the state it shows has changed.
+    std::function<void()> showWindow;
+    std::function<std::optional<QPoint>()> windowPosition;
+    std::function<void()> onChanged;
+
+private:
+    void notify();
+    void cancelAutoStart();
+
+    Platform& platform_;
+    QString dataDir_;
+    bool autoStartCancelled_ = false;
+    bool closing_ = false;
+};

@@ -1,0 +1,45 @@
+#pragma once
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <array>
+
+// The program-wide state of the bus link, shared by every nested wait: an answer
+// or a deadline of an inner exchange also ends the wait it interrupted.
+struct LinkState {
+    int ComPortIndex = 1; // COM n is index n - 1
+    int SpeedIndex = 1;   // 300 baud doubled per step
+    bool PortIsOpen = false;
+
+    QByteArray RxBuffer;
+    bool RxStarted = false;
+    bool FrameValid = false;
+    bool AckFlag = false;
+    qint64 AckDeadline = 0; // monotonic ms
+    int PollAddr = 0;
+    int KeyAddr = 0;
+
+    // Missed polls per counter keypad, index 1..15 (0 unused).
+    std::array<quint8, 16> NoReplyCount{};
+};
+
+// What the main window shows of the link; widgets display it, never hold it.
+struct WindowState {
+    static constexpr int CounterTicks = 49;
+
+    std::array<bool, CounterTicks + 1> Check1{}; // answer ticks, index 1..49
+    std::array<bool, 2> chkMain{};               // ticket keypads 255 and 170
+    // The second keypad's tick is hidden in the window layout, and with it the
+    // status rows to keypad 170.
+    std::array<bool, 2> chkMainVisible{true, false};
+    bool cmdSelectComEnabled = false; // "Test &Printer"
+
+    std::array<bool, 19> chkLock{}; // key locks, index 1..18: a locked key issues no tickets
+    bool optLock = false;           // "Set / Reset": keep the locks when the window is activated
+
+    QByteArray Text1; // transmit monitor
+    QByteArray Text3; // receive monitor
+
+    // A monitor never grows without bound on a line that sends garbage with no STX.
+    static constexpr qsizetype MonitorLimit = 4096;
+};

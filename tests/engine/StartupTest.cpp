@@ -1,0 +1,96 @@
+#include "Console.h"
+#include "SimBus.h"
+#include "StartupSettings.h"
+
+#include <gtest/gtest.h>
+
+TEST(StartupSettings, StoredNumbersReadLikeTheirLeadingNumber)
+{
+    struct Case { const char* text; int expected; };
+    const Case cases[] = {
+        {"3", 3}, {" 7", 7}, {"x", 0}, {"", 0}, {"2.5", 2}, {"3.5", 4}, {"-1", -1},
+        {"12abc", 12}, {"1e3", 1000}, {"99999999999", 1}, {"-99999999999", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadStartupNumber(c.text, 1), c.expected) << c.text;
+}
+
+TEST(StartupSettings, DefaultsAndStoredPortOpenTheRightDeviceAtTheRightSpeed)
+{
+    struct Case {
+        QMap<QString, QString> stored;
+        QString device;
+        int baud;
+    };
+    const Case cases[] = {
+        {{}, "/dev/ttyS1", 600},
+        {{{"STARTUP/COMPORT", "3"}, {"STARTUP/PORTSPEED", "5"}}, "/dev/ttyS3", 9600},
+        {{{"STARTUP/COMPORT", "1"}, {"PORTS/COM2", "/dev/pts/7"}}, "/dev/pts/7", 600},
+        {{{"STARTUP/COMPORT", "x"}, {"STARTUP/PORTSPEED", "junk"}}, "/dev/ttyS0", 300},
+    };
+    for (const Case& c : cases) {
+        SimPlatform sim;
+        sim.simSettings().values = c.stored;
+        Console console(sim, QString());
+        console.startup.LoadStartupSettings(sim.settings(), console.link);
+        console.serial.OpenComPort();
+        EXPECT_EQ(sim.simSerial().devicePath, c.device);
+        EXPECT_EQ(sim.simSerial().baud, c.baud);
+    }
+}
+
+TEST(StartupSettings, AbsurdSpeedKeepsThePreviousRate)
+{
+    SimPlatform sim;
+    sim.simSettings().values = {{"STARTUP/PORTSPEED", "40"}};
+    Console console(sim, QString());
+    sim.simSerial().baud = 9600;
+    console.startup.LoadStartupSettings(sim.settings(), console.link);
+    EXPECT_TRUE(console.serial.OpenComPort());
+    EXPECT_EQ(sim.simSerial().baud, 9600);
+}
+
+TEST(Shutdown, ExitWhileTheLoopRunsSavesSettingsClosesThePortAndEnds)
+{
+    SimPlatform sim;
+    SimBus bus(sim);
+    sim.simSettings().values = {{"STARTUP/COMPORT", "3"}, {"STARTUP/POSX", "40"}, {"STARTUP/POSY", "50"}};
+    Console console(sim, QString());
+    bool minimised = true;
+    console.windowPosition = [&]() -> std::optional<QPoint> {
+        if (minimised)
+            return std::nullopt;
+        return QPoint(11, 22);
+    };
+    sim.schedule(8000, [&] { console.cmdExit_Click(); });
+    console.Main();
+    EXPECT_TRUE(sim.hasEnded());
+    EXPECT_FALSE(sim.simSerial().isOpen());
+    EXPECT_EQ(sim.simSettings().values.value("STARTUP/COMPORT"), "3");
+    EXPECT_EQ(sim.simSettings().values.value("STARTUP/PORTSPEED"), "1");
+    EXPECT_EQ(sim.simSettings().values.value("STARTUP/POSX"), "40") << "minimised: the last position stays";
+    EXPECT_EQ(sim.simSettings().values.value("STARTUP/POSY"), "50");
+    const int sent = bus.sent.size();
+    sim.advance(5000);
+    EXPECT_EQ(bus.sent.size(), sent) << "nothing that was waiting continues";
+
+    minimised = false;
+    SimPlatform sim2;
+    Console console2(sim2, QString());
+    console2.windowPosition = console.windowPosition;
+    console2.Form_QueryUnload();
+    EXPECT_EQ(sim2.simSettings().values.value("STARTUP/POSX"), "11");
+}
+
+TEST(Startup, ActivationClearsKeyLocksUnlessSetResetIsTicked)
+{
+    SimPlatform sim;
+    Console console(sim, QString());
+    console.window.chkLock[2] = true;
+    console.window.optLock = true;
+    console.Form_Activate();
+    EXPECT_TRUE(console.window.chkLock[2]);
+    console.window.optLock = false;
+    console.Form_Activate();
+    EXPECT_FALSE(console.window.chkLock[2]);
+}

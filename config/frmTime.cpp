@@ -57,6 +57,9 @@ frmTime::frmTime(ServiceHoursStore& store, FileChooser& chooser, QWidget* parent
         grid->addWidget(box, row, col + 1);
         play_[slot] = new QPushButton(QStringLiteral("Play"), this);
         sound_[slot] = new QPushButton(QStringLiteral("Browse.."), this);
+        // No button takes Enter: a keystroke in a box should not start a sound.
+        play_[slot]->setAutoDefault(false);
+        sound_[slot]->setAutoDefault(false);
         grid->addWidget(play_[slot], row, col + 2);
         grid->addWidget(sound_[slot], row, col + 3);
         connect(play_[slot], &QPushButton::clicked, this, [this, slot] { cmdPlay_Click(slot); });
@@ -90,6 +93,13 @@ frmTime::frmTime(ServiceHoursStore& store, FileChooser& chooser, QWidget* parent
     top->addWidget(titleWidget(this), 0, Qt::AlignHCenter);
     top->addLayout(grid);
     top->addLayout(buttons);
+
+    // Tab through the rows as they read: each time box, then its slot's buttons.
+    QWidget* order[] = {begin_[0], play_[0], sound_[0], end0_,     play_[1], sound_[1], begin_[1], play_[2],
+                        sound_[2], begin_[2], play_[3], sound_[3], ok_,      cancel_,   apply_};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    begin_[0]->setFocus();
 
     showValues();
     adjustSize();

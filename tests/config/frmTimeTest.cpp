@@ -169,6 +169,15 @@ TEST_F(frmTimeTest, PlayOnAMissingFilePlaysNothing)
     EXPECT_TRUE(sim.simAudio().played.isEmpty());
 }
 
+TEST_F(frmTimeTest, EnterInABoxNeitherPlaysNorCloses)
+{
+    ASSERT_TRUE(store.hours().setPlayFile(0, QFile::encodeName(wave("a.wav"))));
+    auto dlg = open();
+    QTest::keyClick(dlg->txtBeginTime(0), Qt::Key_Return);
+    EXPECT_TRUE(sim.simAudio().played.isEmpty());
+    EXPECT_TRUE(dlg->isVisible());
+}
+
 TEST_F(frmTimeTest, FailedApplyKeepsWhatWasTyped)
 {
     const QByteArray stored = readAll(store.filePath());

@@ -3,10 +3,12 @@
 
 class Clock;
 class EventPump;
+class FileChooser;
 class MessageBoxes;
 class SerialPort;
 class SettingsStore;
 class Timer;
+class WavePlayer;
 
 // Everything the console needs of its machine. The real platform runs on Qt's
 // event loop and devices; the simulated one runs on virtual time for tests.
@@ -19,6 +21,8 @@ public:
     virtual MessageBoxes& messageBoxes() = 0;
     virtual SerialPort& serialPort() = 0;
     virtual std::unique_ptr<Timer> createTimer() = 0;
+    virtual std::unique_ptr<WavePlayer> createWavePlayer() = 0;
+    virtual FileChooser& fileChooser() = 0;
     // Ends the program at once, after the closing steps have saved everything.
     virtual void endProgram() = 0;
     // True once endProgram ran (only a simulated platform comes back from it).

@@ -3,6 +3,8 @@
 #include "EventPump.h"
 #include "MessageBoxes.h"
 #include "Platform.h"
+#include "QtFileChooser.h"
+#include "QtWavePlayer.h"
 #include "SerialPort.h"
 #include "SettingsStore.h"
 #include "Timer.h"
@@ -90,6 +92,8 @@ public:
     MessageBoxes& messageBoxes() override { return boxes_; }
     SerialPort& serialPort() override { return serial_; }
     std::unique_ptr<Timer> createTimer() override { return std::make_unique<QtTimer>(); }
+    std::unique_ptr<WavePlayer> createWavePlayer() override { return std::make_unique<QtWavePlayer>(); }
+    FileChooser& fileChooser() override { return chooser_; }
     void endProgram() override;
 
 private:
@@ -98,6 +102,7 @@ private:
     QtSettingsStore settings_;
     QtMessageBoxes boxes_;
     QtSerialPort serial_;
+    QtFileChooser chooser_;
 };
 
 // Runs handler from the event loop on SIGTERM or SIGINT, so a system shut-down

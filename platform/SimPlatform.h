@@ -5,6 +5,8 @@
 #include "Platform.h"
 #include "SerialPort.h"
 #include "SettingsStore.h"
+#include "SimFileChooser.h"
+#include "SimWavePlayer.h"
 #include "Timer.h"
 
 #include <QMap>
@@ -108,6 +110,8 @@ public:
     MessageBoxes& messageBoxes() override { return boxes_; }
     SerialPort& serialPort() override { return serial_; }
     std::unique_ptr<Timer> createTimer() override;
+    std::unique_ptr<WavePlayer> createWavePlayer() override { return std::make_unique<SimWavePlayer>(audio_); }
+    FileChooser& fileChooser() override { return chooser_; }
     void endProgram() override { ended_ = true; }
     bool hasEnded() const override { return ended_; }
 
@@ -116,6 +120,8 @@ public:
     SimSerialPort& simSerial() { return serial_; }
     SimSettingsStore& simSettings() { return settings_; }
     SimMessageBoxes& simBoxes() { return boxes_; }
+    SimAudio& simAudio() { return audio_; }
+    SimFileChooser& simChooser() { return chooser_; }
 
     qint64 nowMs() const { return clock_.nowMs; }
     // Runs fn at a virtual instant (inside whatever wait reaches it).
@@ -132,6 +138,8 @@ private:
     SimSettingsStore settings_;
     SimMessageBoxes boxes_;
     SimSerialPort serial_;
+    SimAudio audio_;
+    SimFileChooser chooser_;
     bool ended_ = false;
     std::multimap<std::pair<qint64, quint64>, std::function<void()>> events_;
     quint64 seq_ = 0;

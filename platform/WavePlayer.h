@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+// A player of wave files by path, in the way the console's media players are
+// driven: set a file, start it, stop or close it, ask its mode, and hear when a
+// file has played to its end. play() returns at once; the end arrives later as
+// an event. A stop or a new file gives no end notification, and neither does a
+// file that cannot be played.
+class WavePlayer {
+public:
+    enum class Mode { NotOpen, Stopped, Playing, Paused };
+
+    virtual ~WavePlayer() = default;
+    // Sets the file to play; what played before stops. False when the file
+    // cannot be opened (the player is then not open).
+    virtual bool open(const QString& path) = 0;
+    virtual void play() = 0;
+    virtual void stop() = 0;
+    virtual void close() = 0;
+    virtual Mode mode() const = 0;
+    virtual QString fileName() const = 0;
+
+    // The open file played to its end.
+    std::function<void()> onEnded;
+};

@@ -3,11 +3,19 @@
 #include "EventPump.h"
 #include "Platform.h"
 #include "Timer.h"
+#include "WavePlayer.h"
 
 Console::Console(Platform& platform, const QString& dataDir)
     : serial(platform, link, window),
       dispatcher(link, window, serial),
       loop(platform, link, window, serial, counts),
+      serviceHours(dataDir,
+                   [this] {
+                       if (!scheduledPlayer)
+                           scheduledPlayer = platform_.createWavePlayer();
+                       return scheduledPlayer.get();
+                   }),
+      time(platform.clock(), serviceHours),
       tmrACK(platform.createTimer()),
       tmrTime(platform.createTimer()),
       tmrReset(platform.createTimer()),
@@ -74,6 +82,7 @@ void Console::Form_Load()
     tmrStart->start(5000);
     tmrReset->start(50000);
     tmrTime->start(5000);
+    TimePlayed.fill(false);
 }
 
 void Console::Form_Activate()
@@ -100,6 +109,7 @@ void Console::tmrACK_Timer()
 void Console::tmrTime_Timer()
 {
     tmrTime->stop();
+    time.PlayScheduledSounds(TimePlayed);
     tmrTime->start(5000);
 }
 

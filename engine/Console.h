@@ -3,7 +3,9 @@
 #include "LinkState.h"
 #include "PollingLoop.h"
 #include "SerialLink.h"
+#include "ServiceHoursStore.h"
 #include "StartupSettings.h"
+#include "mTime.h"
 
 #include <QPoint>
 #include <QString>
@@ -14,6 +16,7 @@
 
 class Platform;
 class Timer;
+class WavePlayer;
 
 // The console's engine context: the program-wide state, the link, the loop, the
 // timers, and the steps that put the console together and take it apart.
@@ -50,6 +53,12 @@ public:
     SerialLink serial;
     Dispatcher dispatcher;
     PollingLoop loop;
+
+    // The scheduled sounds' player, until the sound settings bring theirs.
+    std::unique_ptr<WavePlayer> scheduledPlayer;
+    ServiceHoursStore serviceHours;
+    mTime time;
+    std::array<bool, 4> TimePlayed{};
 
     std::unique_ptr<Timer> tmrACK;
     std::unique_ptr<Timer> tmrTime;

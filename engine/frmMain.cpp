@@ -1,6 +1,8 @@
 #include "frmMain.h"
 
 #include "Console.h"
+#include "Platform.h"
+#include "frmTime.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -8,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -16,6 +19,13 @@ frmMain::frmMain(Console& console, const QString& dataDir) : console_(console)
 {
     setWindowTitle(QStringLiteral("Halvern CO."));
     auto* top = new QVBoxLayout(this);
+    auto* menus = new QMenuBar(this);
+    QMenu* configs = menus->addMenu(QStringLiteral("&Configs"));
+    configs->addAction(QStringLiteral("Set Times"), this, [this] {
+        frmTime dialog(console_.serviceHours, console_.platform().fileChooser(), this);
+        dialog.exec();
+    });
+    top->setMenuBar(menus);
 
     imgTitle_ = new QLabel(this);
     QPixmap title;

@@ -34,6 +34,7 @@ CounterListEditor::CounterListEditor(CounterList* list, int index, const QString
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name + suffix);
         b->setAutoDefault(false);
+        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("Delete")) + 16);
         connect(b, &QPushButton::clicked, this, [this, handler] {
             handler();
             refresh();

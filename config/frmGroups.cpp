@@ -51,7 +51,11 @@ frmGroups::frmGroups(ConfigStores& stores, QWidget* parent)
     top->addLayout(lower);
 
     auto* direct = new QGridLayout;
-    lower->addLayout(direct);
+    auto* directColumn = new QVBoxLayout;
+    directColumn->addLayout(direct);
+    directColumn->addStretch();
+    lower->addLayout(directColumn);
+    lower->addStretch();
     direct->addWidget(new QLabel(QStringLiteral("Bàn"), this), 0, 3);
     direct->addWidget(redHeading(QStringLiteral("Số Quầy Bắt Đầu Nhóm"), this), 0, 4);
     direct->addWidget(redHeading(QStringLiteral("Set vào phím"), this), 0, 5);

@@ -9,6 +9,7 @@ Console::Console(Platform& platform, const QString& dataDir)
     : serial(platform, link, window),
       dispatcher(link, window, serial),
       loop(platform, link, window, serial, counts),
+      stores(dataDir),
       serviceHours(dataDir,
                    [this] {
                        if (!scheduledPlayer)
@@ -147,6 +148,8 @@ void Console::Form_QueryUnload()
         return;
     closing_ = true;
     tmrReset->stop();
+    // The group and secondary-list settings are written again at every exit.
+    stores.unloadForExit();
     Form_Unload();
 }
 

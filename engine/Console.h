@@ -1,4 +1,5 @@
 #pragma once
+#include "ConfigStores.h"
 #include "Dispatcher.h"
 #include "LinkState.h"
 #include "PollingLoop.h"
@@ -54,6 +55,7 @@ public:
     Dispatcher dispatcher;
     PollingLoop loop;
 
+    ConfigStores stores;
     // The scheduled sounds' player, until the sound settings bring theirs.
     std::unique_ptr<WavePlayer> scheduledPlayer;
     ServiceHoursStore serviceHours;

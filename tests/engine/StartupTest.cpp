@@ -2,6 +2,8 @@
 #include "SimBus.h"
 #include "StartupSettings.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(StartupSettings, StoredNumbersReadLikeTheirLeadingNumber)
@@ -54,8 +56,9 @@ TEST(Shutdown, ExitWhileTheLoopRunsSavesSettingsClosesThePortAndEnds)
 {
     SimPlatform sim;
     SimBus bus(sim);
+    QTemporaryDir data;
     sim.simSettings().values = {{"STARTUP/COMPORT", "3"}, {"STARTUP/POSX", "40"}, {"STARTUP/POSY", "50"}};
-    Console console(sim, QString());
+    Console console(sim, data.path());
     bool minimised = true;
     console.windowPosition = [&]() -> std::optional<QPoint> {
         if (minimised)
@@ -66,6 +69,9 @@ TEST(Shutdown, ExitWhileTheLoopRunsSavesSettingsClosesThePortAndEnds)
     console.Main();
     EXPECT_TRUE(sim.hasEnded());
     EXPECT_FALSE(sim.simSerial().isOpen());
+    EXPECT_TRUE(QFile::exists(data.filePath("groups.txt")));
+    EXPECT_TRUE(QFile::exists(data.filePath("Secgroups.txt")));
+    EXPECT_FALSE(QFile::exists(data.filePath("stair.txt"))) << "floors are written only by their dialog";
     EXPECT_EQ(sim.simSettings().values.value("STARTUP/COMPORT"), "3");
     EXPECT_EQ(sim.simSettings().values.value("STARTUP/PORTSPEED"), "1");
     EXPECT_EQ(sim.simSettings().values.value("STARTUP/POSX"), "40") << "minimised: the last position stays";
@@ -76,7 +82,7 @@ TEST(Shutdown, ExitWhileTheLoopRunsSavesSettingsClosesThePortAndEnds)
 
     minimised = false;
     SimPlatform sim2;
-    Console console2(sim2, QString());
+    Console console2(sim2, data.path());
     console2.windowPosition = console.windowPosition;
     console2.Form_QueryUnload();
     EXPECT_EQ(sim2.simSettings().values.value("STARTUP/POSX"), "11");

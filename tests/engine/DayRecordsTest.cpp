@@ -1,0 +1,260 @@
+#include "DayRecords.h"
+#include "Files.h"
+#include "SimPlatform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The day records on virtual time in an empty data folder, started as the main
+// window starts them, with the three timers running as the window runs them.
+class DayRecordsTest : public ::testing::Test {
+protected:
+    void start(QDateTime at)
+    {
+        sim.simClock().wallAtZero = at;
+        sim.simClock().nowMs = 0;
+        day = std::make_unique<DayRecords>(sim.clock(), dir.path());
+        day->showStartNumberDialog = [this] { ++dialogsShown; };
+        day->InitDefault();
+        day->LoadNum();
+    }
+    void runTimers()
+    {
+        countTimer = sim.createTimer();
+        countTimer->onTimeout = [this] { day->onCountTick(); };
+        countTimer->start(2000);
+        clockTimer = sim.createTimer();
+        clockTimer->onTimeout = [this] { day->onClockTick(); };
+        clockTimer->start(5000);
+        saveTimer = sim.createTimer();
+        saveTimer->onTimeout = [this] { day->onSaveTick(noReply); };
+        saveTimer->start(50000);
+    }
+    QString path(QDate d) const { return QDir(dir.path()).filePath(DayFile::fileName(d)); }
+    void TearDown() override { Files::failWritesAfterBytesForTesting(-1); }
+
+    QTemporaryDir dir;
+    SimPlatform sim;
+    std::unique_ptr<DayRecords> day;
+    std::unique_ptr<Timer> countTimer, clockTimer, saveTimer;
+    std::array<quint8, 16> noReply{};
+    int dialogsShown = 0;
+};
+
+const QDate May13(2014, 5, 13);
+
+} // namespace
+
+TEST_F(DayRecordsTest, StartWithoutFileIsAFreshDayWithTheDialog)
+{
+    start(QDateTime(May13, QTime(8, 0)));
+    EXPECT_EQ(dialogsShown, 1);
+    EXPECT_EQ(day->lists.NextNumber, 1);
+    EXPECT_EQ(day->lists.FirstWaitingInKey(1), 0);
+    EXPECT_EQ(day->day(), May13);
+}
+
+TEST_F(DayRecordsTest, RestartTheSameDayBringsEverythingBack)
+{
+    start(QDateTime(May13, QTime(8, 0)));
+    day->lists.NextNumber = 42;
+    day->lists.AddTicketToKey(2, "2041");
+    day->lists.MoveTicketToCounter(2, 5);
+    day->lists.TableNums[5].setTimeStamp(1, "08:01:00    13/05/14");
+    day->locks.chkLock[4] = 1;
+    day->locks.optLock = 1;
+    ASSERT_TRUE(day->SaveNum());
+    const QByteArray saved = readAll(path(May13));
+
+    start(QDateTime(May13, QTime(15, 0)));
+    EXPECT_EQ(dialogsShown, 1); // only the first start had no file
+    EXPECT_EQ(day->lists.NextNumber, 42);
+    EXPECT_EQ(day->lists.TableNums[5].num(1), "2041");
+    EXPECT_EQ(day->locks.chkLock[4], 1);
+    ASSERT_TRUE(day->SaveNum());
+    EXPECT_EQ(readAll(path(May13)), saved);
+}
+
+TEST_F(DayRecordsTest, UnusableFilesStartAFreshDayButKeepTheLocks)
+{
+    struct Case { const char* what; QByteArray content; bool locksKept; };
+    DayLists lists;
+    lists.clearLists();
+    lists.NextNumber = 9;
+    KeyLocks locks;
+    locks.chkLock[2] = 1;
+    const QByteArray stale = DayFile::encode(lists, locks, May13.addDays(-1));
+    const Case cases[] = {
+        {"stamp of another day", stale, true},
+        {"empty file", QByteArray(), false},
+        {"cut before the stamp", stale.left(500000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogsShown = 0;
+        ASSERT_TRUE(Files::writeAtomic(path(May13), c.content));
+        start(QDateTime(May13, QTime(8, 0)));
+        EXPECT_EQ(dialogsShown, 1);
+        EXPECT_EQ(day->lists.NextNumber, 1);
+        EXPECT_EQ(day->locks.chkLock[2], c.locksKept ? 1 : 0);
+    }
+}
+
+TEST_F(DayRecordsTest, ResetThenExitSavesTheClearedDay)
+{
+    start(QDateTime(May13, QTime(9, 0)));
+    day->lists.AddTicketToKey(1, "1001");
+    day->lists.NextNumber = 2;
+    day->AutoPrintDone = true;
+    day->TimePlayed = {true, true, true, true};
+    day->cmdReset_Click();
+    EXPECT_FALSE(day->AutoPrintDone);
+    EXPECT_EQ(day->TimePlayed, (std::array<bool, 4>{}));
+    ASSERT_TRUE(day->SaveNum()); // the exit save
+    start(QDateTime(May13, QTime(9, 1)));
+    EXPECT_EQ(day->lists.FirstWaitingInKey(1), 0);
+    EXPECT_EQ(day->lists.NextNumber, 1);
+}
+
+TEST_F(DayRecordsTest, MidnightSavesTheEndingDayThenResets)
+{
+    start(QDateTime(May13, QTime(23, 58, 2))); // clock ticks at 23:59:57, then 00:00:02
+    runTimers();
+    // A ticket in the last seconds of the day, after the last regular save.
+    sim.schedule(117000, [this] { day->lists.AddTicketToKey(3, "3007"); });
+    sim.advance(119000); // to 00:00:01
+    EXPECT_EQ(day->day(), May13); // the clock tick of the new date is still to come
+    sim.advance(5000);
+    EXPECT_EQ(day->day(), May13.addDays(1));
+    EXPECT_EQ(day->lists.FirstWaitingInKey(3), 0);
+    EXPECT_EQ(dialogsShown, 2);
+
+    // Yesterday's file holds the last ticket; today's file starts at the next save.
+    DayLists back;
+    KeyLocks locks;
+    EXPECT_TRUE(DayFile::decode(readAll(path(May13)), DayFile::dayStamp(May13), back, locks));
+    EXPECT_EQ(back.KeyNums[3].num(back.FirstWaitingInKey(3)), "3007");
+    EXPECT_FALSE(QFile::exists(path(May13.addDays(1))));
+    const QByteArray yesterday = readAll(path(May13));
+    sim.advance(50000);
+    EXPECT_TRUE(QFile::exists(path(May13.addDays(1))));
+    EXPECT_EQ(readAll(path(May13)), yesterday);
+}
+
+TEST_F(DayRecordsTest, AMissedMidnightMinuteStillRollsOver)
+{
+    start(QDateTime(May13, QTime(23, 59, 50)));
+    day->lists.AddTicketToKey(1, "1005");
+    // The machine sleeps through minute 00:00; the next tick comes at 00:03.
+    sim.simClock().nowMs = 190000;
+    day->onClockTick();
+    EXPECT_EQ(day->day(), May13.addDays(1));
+    DayLists back;
+    KeyLocks locks;
+    EXPECT_TRUE(DayFile::decode(readAll(path(May13)), DayFile::dayStamp(May13), back, locks));
+    EXPECT_NE(back.FirstWaitingInKey(1), 0);
+}
+
+TEST_F(DayRecordsTest, AFailedSaveLeavesTheOldFileAndIsTriedAgain)
+{
+    start(QDateTime(May13, QTime(10, 0)));
+    ASSERT_TRUE(day->SaveNum());
+    const QByteArray before = readAll(path(May13));
+    day->lists.AddTicketToKey(1, "1001");
+    Files::failWritesAfterBytesForTesting(1000);
+    EXPECT_FALSE(day->SaveNum());
+    EXPECT_EQ(readAll(path(May13)), before);
+    Files::failWritesAfterBytesForTesting(-1);
+    day->onSaveTick(noReply);
+    DayLists back;
+    KeyLocks locks;
+    EXPECT_TRUE(DayFile::decode(readAll(path(May13)), DayFile::dayStamp(May13), back, locks));
+    EXPECT_EQ(back.FirstWaitingInKey(1), 1);
+}
+
+TEST_F(DayRecordsTest, AFailedRollOverSaveIsRetriedIntoTheEndingDaysFile)
+{
+    start(QDateTime(May13, QTime(23, 59, 58)));
+    day->lists.AddTicketToKey(1, "1005");
+    sim.simClock().nowMs = 5000;
+    Files::failWritesAfterBytesForTesting(10);
+    day->onClockTick();
+    EXPECT_EQ(day->day(), May13.addDays(1));
+    EXPECT_FALSE(QFile::exists(path(May13)));
+    Files::failWritesAfterBytesForTesting(-1);
+    ASSERT_TRUE(day->SaveNum());
+    DayLists back;
+    KeyLocks locks;
+    EXPECT_TRUE(DayFile::decode(readAll(path(May13)), DayFile::dayStamp(May13), back, locks));
+    EXPECT_NE(back.FirstWaitingInKey(1), 0);
+    EXPECT_TRUE(QFile::exists(path(May13.addDays(1))));
+}
+
+TEST_F(DayRecordsTest, CountTickCountsWaitingTakenAndClosed)
+{
+    start(QDateTime(May13, QTime(10, 0)));
+    DayLists& l = day->lists;
+    for (const char* n : {"2001", "2002", "2003", "2004"})
+        l.AddTicketToKey(2, n);
+    ASSERT_EQ(l.MoveTicketToCounter(2, 6), 1);
+    // Counter 6 finished four tickets and transferred one away; one is called.
+    for (int j = 1; j <= 6; ++j)
+        l.TableNums[6].setStatus(j, j == 6 ? NumList::Called : NumList::Closed);
+    l.TableNums[9].setStatus(1, NumList::Closed);
+    day->onCountTick();
+    EXPECT_EQ(day->WaitCount[2], 3);
+    EXPECT_EQ(day->DoneCount[2], 1);
+    EXPECT_EQ(day->WaitCount[1], 0);
+    EXPECT_EQ(day->ClosedCount[6], 5);
+    EXPECT_EQ(day->ClosedTotal, 6);
+}
+
+TEST_F(DayRecordsTest, SaveTickPollsSilentCountersAgain)
+{
+    start(QDateTime(May13, QTime(10, 0)));
+    noReply[1] = 1;
+    noReply[2] = 2;
+    noReply[15] = 9;
+    day->onSaveTick(noReply);
+    EXPECT_EQ(noReply[1], 1);
+    EXPECT_EQ(noReply[2], 0);
+    EXPECT_EQ(noReply[15], 0);
+    EXPECT_TRUE(QFile::exists(path(May13)));
+}
+
+TEST_F(DayRecordsTest, StartNumberKeepsTicketsIssuedMeanwhile)
+{
+    start(QDateTime(May13, QTime(10, 0)));
+    DayLists& l = day->lists;
+    day->setStartNumber(500);
+    EXPECT_EQ(l.NextNumber, 500);
+    for (int k = 1; k <= DayLists::Keys; ++k)
+        EXPECT_EQ(l.KeyNums[k].NextIdx, 500);
+
+    // Three tickets of key 2 while the dialog of a second reset is open.
+    day->cmdReset_Click();
+    for (const char* n : {"2001", "2002", "2003"})
+        l.AddTicketToKey(2, n);
+    day->setStartNumber(2);
+    EXPECT_EQ(l.NextNumber, 2);
+    EXPECT_EQ(l.KeyNums[2].NextIdx, 4);
+    EXPECT_EQ(l.KeyNums[1].NextIdx, 2);
+    l.AddTicketToKey(2, "2002");
+    EXPECT_EQ(l.KeyNums[2].countWithStatus(NumList::Waiting), 4);
+
+    day->setStartNumber(1000); // out of range: nothing
+    EXPECT_EQ(l.NextNumber, 2);
+}

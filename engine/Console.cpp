@@ -6,9 +6,10 @@
 #include "WavePlayer.h"
 
 Console::Console(Platform& platform, const QString& dataDir)
-    : serial(platform, link, window),
+    : day(platform.clock(), dataDir),
+      serial(platform, link, window),
       dispatcher(link, window, serial),
-      loop(platform, link, window, serial, counts),
+      loop(platform, link, window, serial, day.WaitCount, day.DoneCount),
       stores(dataDir),
       serviceHours(dataDir,
                    [this] {
@@ -76,21 +77,24 @@ void Console::Main()
 
 void Console::Form_Load()
 {
-    MidnightArmed = true;
+    day.InitDefault();
+    // Today's day file, or a fresh day with the start-number dialog.
+    day.LoadNum();
     for (int i = 1; i <= 15; ++i)
         window.Check1[i] = false;
     window.chkMain = {false, false};
     tmrStart->start(5000);
     tmrReset->start(50000);
     tmrTime->start(5000);
-    TimePlayed.fill(false);
+    day.AutoPrintDone = false;
+    day.TimePlayed.fill(false);
 }
 
 void Console::Form_Activate()
 {
-    if (window.optLock)
+    if (day.locks.optLock)
         return;
-    window.chkLock.fill(false);
+    day.locks.chkLock.fill(0);
     notify();
 }
 
@@ -103,6 +107,7 @@ void Console::tmrStart_Timer()
 void Console::tmrACK_Timer()
 {
     tmrACK->stop();
+    day.onCountTick();
     notify();
     tmrACK->start(2000);
 }
@@ -110,17 +115,14 @@ void Console::tmrACK_Timer()
 void Console::tmrTime_Timer()
 {
     tmrTime->stop();
-    time.PlayScheduledSounds(TimePlayed);
+    day.onClockTick();
+    time.PlayScheduledSounds(day.TimePlayed);
     tmrTime->start(5000);
 }
 
 void Console::tmrReset_Timer()
 {
-    // Silent counters get their two polls again.
-    for (int c = 1; c <= 15; ++c) {
-        if (link.NoReplyCount[c] >= 2)
-            link.NoReplyCount[c] = 0;
-    }
+    day.onSaveTick(link.NoReplyCount);
 }
 
 void Console::startClicked()
@@ -156,6 +158,7 @@ void Console::Form_QueryUnload()
 void Console::Form_Unload()
 {
     tmrStart->stop();
+    day.SaveNum();
     serial.CloseComPort();
     if (windowPosition) {
         if (const auto pos = windowPosition()) {

@@ -1,11 +1,13 @@
 #pragma once
 #include "ConfigStores.h"
+#include "DayRecords.h"
 #include "Dispatcher.h"
 #include "LinkState.h"
 #include "PollingLoop.h"
 #include "SerialLink.h"
 #include "ServiceHoursStore.h"
 #include "StartupSettings.h"
+#include "StoresServiceConfig.h"
 #include "mTime.h"
 
 #include <QPoint>
@@ -49,18 +51,19 @@ public:
 
     LinkState link;
     WindowState window;
-    KeyCounts counts;
+    DayRecords day;
     StartupSettings startup;
     SerialLink serial;
     Dispatcher dispatcher;
     PollingLoop loop;
 
     ConfigStores stores;
+    // What the pulls and the answer handlers read of the stores.
+    StoresServiceConfig serviceConfig{stores};
     // The scheduled sounds' player, until the sound settings bring theirs.
     std::unique_ptr<WavePlayer> scheduledPlayer;
     ServiceHoursStore serviceHours;
     mTime time;
-    std::array<bool, 4> TimePlayed{};
 
     std::unique_ptr<Timer> tmrACK;
     std::unique_ptr<Timer> tmrTime;
@@ -68,7 +71,6 @@ public:
     std::unique_ptr<Timer> tmrStart;
 
     bool StartUpDone = false;
-    bool MidnightArmed = false;
 
     // The window: shows itself, tells its position (none while minimised), and is
     // told when the state it shows has changed.

@@ -1,3 +1,4 @@
+#include "WholeNumber.h"
 #include "DayFile.h"
 
 #include "DayLists.h"
@@ -74,7 +75,7 @@ private:
 
 std::optional<int> readInRange(QByteArrayView text, int low, int high)
 {
-    const std::optional<int> v = ReadWholeNumber(text);
+    const std::optional<int> v = readWholeNumber(text.toByteArray());
     if (!v || *v < low || *v > high)
         return std::nullopt;
     return v;
@@ -168,7 +169,7 @@ bool decode(const QByteArray& bytes, int expectedStamp, DayLists& lists, KeyLock
         readListLines(in, lists.TableNums[c], true);
 
     const bool hasStamp = in.next(&value);
-    const std::optional<int> stamp = ReadWholeNumber(value);
+    const std::optional<int> stamp = readWholeNumber(value);
     const bool current = hasStamp && stamp && *stamp == expectedStamp;
 
     if (in.next(&value)) {

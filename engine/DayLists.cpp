@@ -1,3 +1,4 @@
+#include "WholeNumber.h"
 #include "DayLists.h"
 
 #include "ServiceConfig.h"
@@ -181,7 +182,7 @@ void DayLists::SortKeyList(int key, const ServiceConfig& config)
     auto value = [&](int slot) {
         QByteArray text = "0" + QByteArray(list->numData(slot) + (threeDigits ? 1 : 0),
                                            threeDigits ? 3 : 4);
-        return ReadWholeNumber(text).value_or(0);
+        return readWholeNumber(text).value_or(0);
     };
     for (int i = 1; i <= NumList::Slots - 1; ++i) {
         if (list->status(i) != NumList::Waiting)

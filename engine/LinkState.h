@@ -34,9 +34,6 @@ struct WindowState {
     std::array<bool, 2> chkMainVisible{true, false};
     bool cmdSelectComEnabled = false; // "Test &Printer"
 
-    std::array<bool, 19> chkLock{}; // key locks, index 1..18: a locked key issues no tickets
-    bool optLock = false;           // "Set / Reset": keep the locks when the window is activated
-
     QByteArray Text1; // transmit monitor
     QByteArray Text3; // receive monitor
 

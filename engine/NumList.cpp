@@ -5,32 +5,6 @@
 #include <utility>
 
 
-std::optional<int> ReadWholeNumber(QByteArrayView text)
-{
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && text[b] == ' ')
-        ++b;
-    while (e > b && text[e - 1] == ' ')
-        --e;
-    bool negative = false;
-    if (b < e && (text[b] == '-' || text[b] == '+')) {
-        negative = text[b] == '-';
-        ++b;
-    }
-    while (b < e - 1 && text[b] == '0')
-        ++b; // leading zeros do not count towards the digit limit
-    if (b >= e || e - b > 9)
-        return std::nullopt;
-    int value = 0;
-    for (qsizetype i = b; i < e; ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return negative ? -value : value;
-}
 
 NumList::NumList()
 {

@@ -6,10 +6,6 @@
 #include <array>
 #include <optional>
 
-// Reads a text as a whole number: blanks around it and leading zeros allowed, an
-// optional sign, up to nine digits. Anything else does not read as a number.
-std::optional<int> ReadWholeNumber(QByteArrayView text);
-
 // One list of the day's tickets: 999 slots, numbered 1 to 999, and the slot that
 // the next append writes. Text fields have a fixed width: a stored value is cut
 // when longer and padded with blanks when shorter.

@@ -22,8 +22,9 @@ QByteArray KeyStatusRow(int key, int doneCount, int waitCount)
 }
 
 PollingLoop::PollingLoop(Platform& platform, LinkState& link, WindowState& window, SerialLink& serial,
-                         const KeyCounts& counts)
-    : platform_(platform), link_(link), window_(window), serial_(serial), counts_(counts)
+                         const KeyCounts& WaitCount, const KeyCounts& DoneCount)
+    : platform_(platform), link_(link), window_(window), serial_(serial), WaitCount_(WaitCount),
+      DoneCount_(DoneCount)
 {
 }
 
@@ -81,7 +82,7 @@ void PollingLoop::RunMain()
         if (link_.PollAddr > 15)
             link_.PollAddr = 1;
         const int c = link_.PollAddr;
-        const QByteArray row = KeyStatusRow(k, counts_.DoneCount[k], counts_.WaitCount[k]);
+        const QByteArray row = KeyStatusRow(k, DoneCount_[k], WaitCount_[k]);
 
         link_.PollAddr = 255;
         window_.chkMain[0] = false;

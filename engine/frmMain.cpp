@@ -2,6 +2,7 @@
 
 #include "Console.h"
 #include "Platform.h"
+#include "frmReset.h"
 #include "frmTime.h"
 
 #include <QCheckBox>
@@ -54,7 +55,7 @@ frmMain::frmMain(Console& console, const QString& dataDir) : console_(console)
     for (int k = 1; k <= 6; ++k) {
         lblRemain_[k] = new QLabel(this);
         chkLock_[k] = new QCheckBox(this);
-        connect(chkLock_[k], &QCheckBox::toggled, this, [this, k](bool on) { console_.window.chkLock[k] = on; });
+        connect(chkLock_[k], &QCheckBox::toggled, this, [this, k](bool on) { console_.day.locks.chkLock[k] = on; });
         grid->addWidget(lblRemain_[k], k, 4);
         grid->addWidget(chkLock_[k], k, 5);
     }
@@ -66,7 +67,7 @@ frmMain::frmMain(Console& console, const QString& dataDir) : console_(console)
     grid->addWidget(lblMain_, 8, 4);
     grid->addWidget(chkMain_, 8, 5);
     optLock_ = new QCheckBox(QStringLiteral("Set / Reset"), this);
-    connect(optLock_, &QCheckBox::toggled, this, [this](bool on) { console_.window.optLock = on; });
+    connect(optLock_, &QCheckBox::toggled, this, [this](bool on) { console_.day.locks.optLock = on; });
     grid->addWidget(optLock_, 9, 5);
     grid->addWidget(new QLabel(QStringLiteral("TỔNG CỘNG : "), this), 16, 1);
     lblSum_ = new QLabel(QStringLiteral("0"), this);
@@ -76,6 +77,11 @@ frmMain::frmMain(Console& console, const QString& dataDir) : console_(console)
     auto* buttons = new QHBoxLayout;
     auto* start = new QPushButton(QStringLiteral("Start"), this);
     auto* stop = new QPushButton(QStringLiteral("Stop"), this);
+    auto* reset = new QPushButton(QStringLiteral("&Reset"), this);
+    connect(reset, &QPushButton::clicked, this, [this] {
+        console_.day.cmdReset_Click();
+        refresh();
+    });
     cmdSelectCom_ = new QPushButton(QStringLiteral("Test &Printer"), this);
     auto* exit = new QPushButton(QStringLiteral("Exit"), this);
     connect(start, &QPushButton::clicked, this, [this] { console_.startClicked(); });
@@ -83,11 +89,13 @@ frmMain::frmMain(Console& console, const QString& dataDir) : console_(console)
     connect(exit, &QPushButton::clicked, this, [this] { console_.cmdExit_Click(); });
     buttons->addWidget(start);
     buttons->addWidget(stop);
+    buttons->addWidget(reset);
     buttons->addWidget(cmdSelectCom_);
     buttons->addWidget(exit);
     top->addLayout(buttons);
 
     console_.onChanged = [this] { refresh(); };
+    console_.day.showStartNumberDialog = [this] { frmReset::open(console_.platform(), console_.day, this); };
     console_.showWindow = [this] { show(); };
     console_.windowPosition = [this]() -> std::optional<QPoint> {
         if (isMinimized())
@@ -100,6 +108,7 @@ frmMain::frmMain(Console& console, const QString& dataDir) : console_(console)
 void frmMain::refresh()
 {
     const WindowState& w = console_.window;
+    const DayRecords& day = console_.day;
     for (int i = 1; i <= 15; ++i) {
         if (Check1_[i]->isChecked() != w.Check1[i])
             Check1_[i]->setChecked(w.Check1[i]);
@@ -107,11 +116,15 @@ void frmMain::refresh()
     if (chkMain_->isChecked() != w.chkMain[0])
         chkMain_->setChecked(w.chkMain[0]);
     for (int k = 1; k <= 6; ++k) {
-        if (chkLock_[k]->isChecked() != w.chkLock[k])
-            chkLock_[k]->setChecked(w.chkLock[k]);
+        if (chkLock_[k]->isChecked() != bool(day.locks.chkLock[k]))
+            chkLock_[k]->setChecked(day.locks.chkLock[k]);
+        lblRemain_[k]->setText(QStringLiteral("PHÍM %1 : %2").arg(k).arg(day.WaitCount[k]));
     }
-    if (optLock_->isChecked() != w.optLock)
-        optLock_->setChecked(w.optLock);
+    for (int c = 1; c <= 15; ++c)
+        lblDone_[c]->setText(QString::number(day.ClosedCount[c]));
+    lblSum_->setText(QString::number(day.ClosedTotal));
+    if (optLock_->isChecked() != bool(day.locks.optLock))
+        optLock_->setChecked(day.locks.optLock);
     cmdSelectCom_->setEnabled(w.cmdSelectComEnabled);
 }
 

@@ -36,10 +36,12 @@ TEST(WholeNumber, ReadsLikeTheStoredSettingsExpect)
         {"5", 5}, {"05", 5}, {" 5", 5}, {"5 ", 5}, {"-1", -1}, {"+3", 3}, {"0", 0},
         {"32767", 32767}, {"-32768", -32768}, {"32768", std::nullopt}, {"99999999999", std::nullopt},
         {"", std::nullopt}, {"  ", std::nullopt}, {"A3", std::nullopt}, {"3A", std::nullopt},
-        {"1 2", std::nullopt}, {"-", std::nullopt}, {"1.5", std::nullopt},
+        {"1 2", std::nullopt}, {"-", std::nullopt}, {"1.5", std::nullopt}, {"0999", 999},
+        {"0000000000012", 12}, {"\t7\t", 7},
     };
     for (const Case& c : cases)
         EXPECT_EQ(readWholeNumber(c.text), c.value) << c.text;
+    EXPECT_EQ(readWholeNumber(QByteArray("1\0", 2)), std::nullopt);
     // The boxes' reading puts "00" in front: an empty box is 0, a blank inside is not a number.
     EXPECT_EQ(readWholeNumberZeroPadded(""), 0);
     EXPECT_EQ(readWholeNumberZeroPadded("12"), 12);

@@ -277,17 +277,3 @@ TEST(DayLists, FieldsCutAndPadToTheirWidth)
     EXPECT_EQ(list.num(1), "    ");
     EXPECT_EQ(list.timeStamp(1), "x" + QByteArray(19, ' ')); // the clear leaves call times
 }
-
-TEST(ReadWholeNumber, Readings)
-{
-    struct Case { const char* text; std::optional<int> value; };
-    const Case cases[] = {
-        {"5", 5}, {"05", 5}, {" 7 ", 7}, {"0000", 0}, {"0999", 999}, {"-3", -3}, {"+4", 4},
-        {"", std::nullopt}, {"  ", std::nullopt}, {"A3", std::nullopt}, {"1 2", std::nullopt},
-        {"2.5", std::nullopt}, {"1234567890", std::nullopt}, {"0000000000012", 12},
-        {"-", std::nullopt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ReadWholeNumber(c.text), c.value) << c.text;
-    EXPECT_EQ(ReadWholeNumber(QByteArray("1\0", 2)), std::nullopt);
-}

@@ -1,6 +1,7 @@
 #include "Console.h"
 #include "SimBus.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -9,7 +10,8 @@ constexpr qint64 AutoStartMs = 5000;
 
 struct LoopFixture : ::testing::Test {
     SimPlatform sim;
-    Console console{sim, QString()};
+    QTemporaryDir data;
+    Console console{sim, data.path()};
     SimBus bus{sim};
 
     // Runs the program's entry with a Stop scheduled at a virtual instant.
@@ -50,8 +52,15 @@ TEST(KeyStatusRow, PaddingAndLongCounts)
 
 TEST_F(LoopFixture, TurnOrderAndExactTimingWithEverythingSilent)
 {
-    console.counts.DoneCount[2] = 5;
-    console.counts.WaitCount[2] = 3;
+    // Key 2: five tickets taken by counters, three waiting, issued after the load
+    // step; the count timer brings them to the status rows.
+    sim.schedule(100, [this] {
+        for (int i = 1; i <= 8; ++i) {
+            console.day.lists.AddTicketToKey(2, "200" + QByteArray::number(i));
+            if (i <= 5)
+                console.day.lists.KeyNums[2].setStatus(i, NumList::Closed);
+        }
+    });
     runUntilStop(AutoStartMs + 7 * 600 - 1);
 
     ASSERT_GE(bus.sent.size(), 14);
@@ -132,7 +141,7 @@ TEST_F(LoopFixture, ManualStartOrStopBeforeTheStartupTimerCancelsTheAutomaticSta
     EXPECT_EQ(bus.sent.size(), sentByManualLoop) << "no second, automatic loop after Stop";
 
     SimPlatform sim2;
-    Console console2(sim2, QString());
+    Console console2(sim2, data.path());
     SimBus bus2(sim2);
     sim2.schedule(1000, [&] { console2.stopClicked(); });
     console2.Main();

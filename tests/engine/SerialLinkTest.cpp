@@ -2,6 +2,7 @@
 #include "SimBus.h"
 
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,7 +15,8 @@ QByteArray frame(int address, const char* code, const char* data = "000000000")
 // A console on a simulated platform with its port open.
 struct LinkFixture : ::testing::Test {
     SimPlatform sim;
-    Console console{sim, QString()};
+    QTemporaryDir data;
+    Console console{sim, data.path()};
     SimBus bus{sim};
     QVector<QByteArray> handled; // frames seen by the "02" handler
 

@@ -92,11 +92,11 @@ TEST(Startup, ActivationClearsKeyLocksUnlessSetResetIsTicked)
 {
     SimPlatform sim;
     Console console(sim, QString());
-    console.window.chkLock[2] = true;
-    console.window.optLock = true;
+    console.day.locks.chkLock[2] = 1;
+    console.day.locks.optLock = 1;
     console.Form_Activate();
-    EXPECT_TRUE(console.window.chkLock[2]);
-    console.window.optLock = false;
+    EXPECT_EQ(console.day.locks.chkLock[2], 1);
+    console.day.locks.optLock = 0;
     console.Form_Activate();
-    EXPECT_FALSE(console.window.chkLock[2]);
+    EXPECT_EQ(console.day.locks.chkLock[2], 0);
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -57,6 +58,11 @@ QLabel *makeLabel(QWidget *parent, const TwipRect &place, const QString &text, c
     label->setGeometry(toPixels(place));
     label->setFont(font);
     label->setAlignment(alignment | Qt::AlignTop);
+    // Stacked Vietnamese tone marks (the acute over "Ố") rise above the font's ascent:
+    // keep them inside the box instead of cutting them off.
+    const QFontMetrics metrics(font);
+    const int overflow = -metrics.tightBoundingRect(QString::fromUtf8("ỐẤỚ")).top() - metrics.ascent();
+    label->setContentsMargins(0, qMax(0, overflow), 0, 0);
     setTextColour(label, colour);
     label->setText(text);
     return label;

@@ -1,0 +1,136 @@
+#include "BoardTestSupport.h"
+#include "MediaClipPlayer.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The real kesmar program, offscreen, on a temporary folder and a free port.
+struct RunningBoard
+{
+    RunningBoard()
+    {
+        writeFile(dir.path() + "/pages/title.txt", "xyzWelcome\r\n");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.start(TEST_BIN_DIR "/kesmar", {"--dir", dir.path(), "--port", QString::number(port)});
+        process.waitForStarted();
+    }
+    ~RunningBoard()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+
+    // Connects, trying again while the board is not (yet, or again) listening.
+    bool connect(QTcpSocket &socket)
+    {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            if (socket.waitForConnected(2000))
+                return true;
+            socket.abort();
+            QTest::qWait(25);
+        }
+        return false;
+    }
+
+    static QByteArray call(QTcpSocket &socket, const QByteArray &message)
+    {
+        socket.write(message);
+        QByteArray reply;
+        while (reply.size() < 5 && socket.waitForReadyRead(5000))
+            reply += socket.readAll();
+        return reply;
+    }
+
+    // A connection that lands in the listener's queue just as the board takes another
+    // one is reset with the closed listener: a sender then connects again.
+    QByteArray callOnNewConnection(const QByteArray &message)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            QTcpSocket socket;
+            if (!connect(socket))
+                return {};
+            const QByteArray reply = call(socket, message);
+            if (!reply.isEmpty() || socket.state() == QAbstractSocket::ConnectedState)
+                return reply;
+        }
+        return {};
+    }
+
+    QTemporaryDir dir;
+    quint16 port = freePort();
+    QProcess process;
+};
+
+TEST(KesmarProgram, AnswersCallsAndServesOneSenderAtATime)
+{
+    RunningBoard board;
+    QTcpSocket first;
+    ASSERT_TRUE(board.connect(first));
+    EXPECT_EQ(RunningBoard::call(first, "ZEL-SEND DATA:123405"), "CMDOK");
+    EXPECT_EQ(RunningBoard::call(first, "ZEL-SEND DATA:200112"), "CMDOK");
+
+    QTcpSocket second;
+    second.connectToHost(QHostAddress::LocalHost, board.port);
+    EXPECT_FALSE(second.waitForConnected(2000));
+    EXPECT_EQ(second.error(), QAbstractSocket::ConnectionRefusedError);
+
+    first.disconnectFromHost();
+    EXPECT_EQ(board.callOnNewConnection("ZEL-SEND DATA:300103"), "CMDOK");
+    EXPECT_EQ(board.process.state(), QProcess::Running);
+}
+
+TEST(KesmarProgram, ThousandShortConnectionsLeaveItServing)
+{
+    RunningBoard board;
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+        QTcpSocket socket;
+        ASSERT_TRUE(board.connect(socket)) << "cycle " << cycle;
+        socket.disconnectFromHost();
+        if (socket.state() != QAbstractSocket::UnconnectedState)
+            socket.waitForDisconnected(2000);
+    }
+    EXPECT_EQ(board.callOnNewConnection("ZEL-SEND DATA:123405"), "CMDOK");
+    EXPECT_EQ(board.process.state(), QProcess::Running);
+}
+
+TEST(KesmarProgram, RealPlayerPlaysAClipOnceAndReportsItsEnd)
+{
+    MediaClipPlayer player;
+    QSignalSpy ended(&player, &ClipPlayer::endOfStream);
+    QSignalSpy failed(&player, &ClipPlayer::failed);
+    player.open(TEST_FIXTURES "/clip.mp4");
+    EXPECT_TRUE(player.isPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty() || !failed.isEmpty(); }, 20000));
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_FALSE(player.isPlaying());
+
+    player.close();
+    player.open(TEST_FIXTURES "/no-such-clip.mp4");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 20000));
+    EXPECT_FALSE(player.isPlaying());
+}
+
+TEST(KesmarProgram, RotationShowsTheRealPlayerWhileTheClipPlays)
+{
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/pages/delay.txt", "1\r\n");
+    BoardOptions options;
+    options.dir = dir.path();
+    options.port = freePort();
+    QDir().mkpath(dir.path() + "/VIDEOS");
+    QFile::copy(TEST_FIXTURES "/clip.mp4", dir.path() + "/VIDEOS/2.mp4");
+    frmPageUp board(BoardSetup{options, nullptr, nullptr});
+    board.showCentred();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return board.Wmp()->isVisible(); }, 5000)) << "clip 2 starts, clip 1 is skipped";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !board.Wmp()->isVisible(); }, 20000)) << "hidden at its end";
+    EXPECT_EQ(board.videoNo(), 3);
+}
+
+} // namespace

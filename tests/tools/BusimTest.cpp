@@ -1,0 +1,211 @@
+// The simulated bus devices, driven as the console drives them: through the
+// pseudo-terminal that the real busim program creates.
+#include "TavoFrame.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Busim = TEST_BIN_DIR "/busim";
+
+QByteArray frameWithChecksum(const QByteArray& body13)
+{
+    unsigned sum = 0;
+    for (char c : body13)
+        sum += static_cast<unsigned char>(c);
+    return Tavo::STX + body13 + QByteArray::number(256 - sum % 256, 16).toUpper().right(2).rightJustified(2, '0')
+        + Tavo::ETX;
+}
+
+// The console's end of the line: a raw tty.
+class ConsoleEnd {
+public:
+    explicit ConsoleEnd(const QByteArray& path) { open(path); }
+    ~ConsoleEnd() { close(); }
+    void open(const QByteArray& path)
+    {
+        m_fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(m_fd, 0) << path.constData();
+        termios t{};
+        ASSERT_EQ(tcgetattr(m_fd, &t), 0);
+        cfmakeraw(&t);
+        ASSERT_EQ(tcsetattr(m_fd, TCSANOW, &t), 0);
+    }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    void send(const QByteArray& bytes) { ASSERT_EQ(::write(m_fd, bytes.constData(), bytes.size()), bytes.size()); }
+    // Reads until the bytes end with `last` or the time runs out.
+    QByteArray readUntil(const QByteArray& last, int timeoutMs = 3000)
+    {
+        QByteArray got;
+        QElapsedTimer t;
+        t.start();
+        while (!got.endsWith(last) && t.elapsed() < timeoutMs) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, int(timeoutMs - t.elapsed())) <= 0)
+                continue;
+            char buffer[256];
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n > 0)
+                got.append(buffer, n);
+        }
+        return got;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// The running program, with its stdout taken line by line.
+class BusimProcess {
+public:
+    explicit BusimProcess(const QStringList& args)
+    {
+        m_process.start(Busim, args);
+        const QByteArray first = nextLine();
+        if (first.startsWith("busim: device "))
+            device = first.mid(14);
+    }
+    ~BusimProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    QProcess& process() { return m_process; }
+
+    QByteArray nextLine(int timeoutMs = 3000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!m_process.canReadLine() && t.elapsed() < timeoutMs)
+            m_process.waitForReadyRead(int(timeoutMs - t.elapsed()));
+        return m_process.canReadLine() ? m_process.readLine().chopped(1) : QByteArray("<no line>");
+    }
+    // Sends a command and returns its acknowledgement (log lines in between are kept).
+    QByteArray command(const QByteArray& line)
+    {
+        m_process.write(line + '\n');
+        for (;;) {
+            const QByteArray reply = nextLine();
+            if (!reply.startsWith("T="))
+                return reply;
+            logLines.append(reply);
+        }
+    }
+    // Log lines up to and including the first one that ends with `last`, time stamps cut off.
+    QList<QByteArray> logUntil(const QByteArray& last)
+    {
+        QList<QByteArray> got;
+        for (;;) {
+            const QByteArray line = logLines.isEmpty() ? nextLine() : logLines.takeFirst();
+            if (line == "<no line>")
+                return got;
+            const qsizetype blank = line.indexOf(' ');
+            EXPECT_TRUE(line.startsWith("T=") && blank > 2) << line.constData();
+            bool ok = false;
+            const qint64 stamp = line.mid(2, blank - 2).toLongLong(&ok);
+            EXPECT_TRUE(ok && stamp >= m_lastStamp) << line.constData();
+            m_lastStamp = stamp;
+            got.append(line.mid(blank + 1));
+            if (line.endsWith(last))
+                return got;
+        }
+    }
+
+    QByteArray device;
+    QList<QByteArray> logLines;
+
+private:
+    QProcess m_process;
+    qint64 m_lastStamp = 0;
+};
+
+QByteArray escaped(const QByteArray& frame)
+{
+    return QByteArray(frame).replace('\x02', "\\x02").replace('\x03', "\\x03");
+}
+
+class BusimTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "busim-test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+    }
+};
+
+const QByteArray SentinelPoll = BuildTavoFrame(9, "EE", "0");
+const QByteArray SentinelAnswer = BuildTavoFrame(9, "SN", "0");
+
+} // namespace
+
+TEST_F(BusimTest, AnswersOnlyValidFramesAddressedToAScriptedDevice)
+{
+    BusimProcess busim({"--answer", "3=XX:000001234", "--answer", "0xFF=0B:1000", "--answer", "10=00:0",
+                        "--answer", "9=SN:0"});
+    ASSERT_TRUE(busim.device.startsWith("/dev/pts/")) << busim.device.constData();
+    ConsoleEnd console(busim.device);
+
+    const QByteArray poll3 = BuildTavoFrame(3, "EE", "0");
+    const QByteArray answer3 = BuildTavoFrame(3, "XX", "000001234");
+    QByteArray badSum = poll3;
+    badSum[14] = '4';
+    struct Case {
+        const char* what;
+        QByteArray sent;
+        QByteArray answer;        // expected on the line, nothing for a silent case
+        QList<QByteArray> rx;     // expected RX log entries
+    };
+    const QList<Case> cases = {
+        {"poll of counter 3", poll3, answer3, {"RX " + escaped(poll3) + " ok"}},
+        {"status row to keypad 255", BuildTavoFrame(255, "EE", "FF52F30"), BuildTavoFrame(255, "0B", "1000"),
+         {"RX \\x02FFEE00FF52F30EE\\x03 ok"}},
+        {"any valid frame to 3 is answered", BuildTavoFrame(3, "E5", "000001234"), answer3,
+         {"RX " + escaped(BuildTavoFrame(3, "E5", "000001234")) + " ok"}},
+        {"lower-case hex address", frameWithChecksum("0aEE000000000"), BuildTavoFrame(10, "00", "0"),
+         {"RX " + escaped(frameWithChecksum("0aEE000000000")) + " ok"}},
+        {"unscripted counter 4", BuildTavoFrame(4, "EE", "0"), {}, {"RX " + escaped(BuildTavoFrame(4, "EE", "0")) + " ok"}},
+        {"wrong checksum", badSum, {}, {"RX " + escaped(badSum) + " bad"}},
+        {"display text to 3", DisplayTextFrame(3, "2005"), {}, {"RX \\x025A032005\\x03 bad"}},
+        {"fixed test text with character 26", QByteArray("\x02" "5A01\x1A" "234\x03"), {}, {"RX \\x025A01\\x1A234\\x03 bad"}},
+        {"frame cut short by the next STX", poll3.left(10), {}, {"RX " + escaped(poll3.left(10)) + " bad"}},
+        {"18 characters", poll3.left(16) + "0" + Tavo::ETX, {},
+         {"RX " + escaped(poll3.left(16)) + "0 bad", "RX \\x03 bad"}},
+        {"noise and a backslash before a valid frame", "zz\\\xFF" + poll3, answer3,
+         {"RX zz\\x5C\\xFF bad", "RX " + escaped(poll3) + " ok"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        console.send(c.sent);
+        // The sentinel's answer marks the end of whatever the case produced on the line.
+        console.send(SentinelPoll);
+        EXPECT_EQ(console.readUntil(SentinelAnswer), c.answer + SentinelAnswer);
+        QList<QByteArray> expected = c.rx;
+        if (!c.answer.isEmpty())
+            expected.append("TX " + escaped(c.answer));
+        expected.append("RX " + escaped(SentinelPoll) + " ok");
+        expected.append("TX " + escaped(SentinelAnswer));
+        EXPECT_EQ(busim.logUntil("TX " + escaped(SentinelAnswer)), expected);
+    }
+}

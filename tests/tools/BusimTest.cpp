@@ -209,3 +209,107 @@ TEST_F(BusimTest, AnswersOnlyValidFramesAddressedToAScriptedDevice)
         EXPECT_EQ(busim.logUntil("TX " + escaped(SentinelAnswer)), expected);
     }
 }
+
+TEST_F(BusimTest, OneShotDelayedAndSilencedAnswersFollowTheScript)
+{
+    BusimProcess busim({"--answer", "5=00:0@150", "--answer", "9=SN:0"});
+    ConsoleEnd console(busim.device);
+    const QByteArray poll5 = BuildTavoFrame(5, "EE", "0");
+    const QByteArray poll6 = BuildTavoFrame(6, "EE", "0");
+    struct Step {
+        const char* what;
+        QList<QByteArray> commands;
+        QByteArray sent;
+        QByteArray answer; // nothing: the device stays silent
+        int atLeastMs;
+    };
+    const QList<Step> steps = {
+        {"standing answer after its delay", {}, poll5, BuildTavoFrame(5, "00", "0"), 150},
+        {"first one-shot, delayed", {"once 5 02 000001001 300", "once 5 02 000001002"}, poll5,
+         BuildTavoFrame(5, "02", "000001001"), 300},
+        {"second one-shot, in queue order", {}, poll5, BuildTavoFrame(5, "02", "000001002"), 0},
+        {"standing answer again", {}, poll5, BuildTavoFrame(5, "00", "0"), 150},
+        {"new standing answer from stdin", {"answer 0x05 XX 7"}, poll5, BuildTavoFrame(5, "XX", "7"), 0},
+        {"one-shot on an unscripted device", {"once 6 E1 0"}, poll6, BuildTavoFrame(6, "E1", "0"), 0},
+        {"then that device is silent again", {}, poll6, {}, 0},
+        {"silent ends the standing answer", {"silent 5"}, poll5, {}, 0},
+        {"silent drops queued one-shots too", {"once 5 CC 1", "silent 5"}, poll5, {}, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        for (const QByteArray& c : s.commands)
+            ASSERT_EQ(busim.command(c), "ok") << c.constData();
+        QElapsedTimer t;
+        t.start();
+        console.send(s.sent);
+        if (!s.answer.isEmpty()) {
+            EXPECT_EQ(console.readUntil(s.answer), s.answer);
+            EXPECT_GE(t.elapsed(), s.atLeastMs);
+        }
+        console.send(SentinelPoll);
+        EXPECT_EQ(console.readUntil(SentinelAnswer), SentinelAnswer);
+    }
+
+    // A late answer does not hold up the next device: the console has moved on.
+    ASSERT_EQ(busim.command("once 5 XX 1 300"), "ok");
+    console.send(poll5);
+    console.send(SentinelPoll);
+    EXPECT_EQ(console.readUntil(BuildTavoFrame(5, "XX", "1")), SentinelAnswer + BuildTavoFrame(5, "XX", "1"));
+}
+
+TEST_F(BusimTest, CommandsAndOptionsAreChecked)
+{
+    BusimProcess busim({});
+    struct Command {
+        QByteArray line;
+        QByteArray reply; // the whole reply, or its start for errors
+    };
+    const QList<Command> commands = {
+        {"answer 3 XX 0", "ok"},
+        {"answer 255 0B 1000 20", "ok"},
+        {"  once   0x0f  E5 000001234  ", "ok"},
+        {"answer 0 XX 0", "ok"},
+        {"silent 3", "ok"},
+        {"raw 02 41 4A", "ok"},
+        {"raw 02414a", "ok"},
+        {"answer 256 XX 0", "error: address"},
+        {"answer 0x100 XX 0", "error: address"},
+        {"answer -1 XX 0", "error: address"},
+        {"answer 3 X 0", "error: code"},
+        {"answer 3 XXX 0", "error: code"},
+        {"answer 3 XX 1234567890", "error: data"},
+        {"answer 3 XX 0 -5", "error: delay"},
+        {"answer 3 XX 0 5ms", "error: delay"},
+        {"once 3 XX", "error: usage"},
+        {"answer 3 XX 0 5 6", "error: usage"},
+        {"silent", "error: usage"},
+        {"silent three", "error: usage"},
+        {"raw", "error: usage"},
+        {"raw 0G", "error: usage"},
+        {"raw 024", "error: usage"},
+        {"quit now", "error: usage"},
+        {"hello", "error: unknown command"},
+    };
+    for (const Command& c : commands) {
+        const QByteArray reply = busim.command(c.line);
+        if (c.reply == "ok")
+            EXPECT_EQ(reply, "ok") << c.line.constData();
+        else
+            EXPECT_TRUE(reply.startsWith(c.reply)) << c.line.constData() << " -> " << reply.constData();
+    }
+    EXPECT_EQ(busim.command("quit"), "ok");
+    EXPECT_TRUE(busim.process().waitForFinished(3000));
+    EXPECT_EQ(busim.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(busim.process().exitCode(), 0);
+
+    const QList<QByteArray> badOptions = {"3", "3=XX", "3=XX:0@", "3=XX:0@x", "300=XX:0", "3=X:0", "3=XX:1234567890",
+                                          "=XX:0"};
+    for (const QByteArray& spec : badOptions) {
+        QProcess p;
+        p.start(Busim, {"--answer", QString::fromLatin1(spec)});
+        ASSERT_TRUE(p.waitForFinished(3000)) << spec.constData();
+        EXPECT_EQ(p.exitCode(), 2) << spec.constData();
+        EXPECT_TRUE(p.readAllStandardError().startsWith("busim: --answer: ")) << spec.constData();
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << spec.constData();
+    }
+}

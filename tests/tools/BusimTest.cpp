@@ -7,12 +7,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -33,10 +36,15 @@ QByteArray frameWithChecksum(const QByteArray& body13)
 class ConsoleEnd {
 public:
     explicit ConsoleEnd(const QByteArray& path) { open(path); }
+    // Takes over an open descriptor (the master of a pseudo-terminal of the test's own).
+    explicit ConsoleEnd(int fd)
+        : m_fd(fd)
+    {
+    }
     ~ConsoleEnd() { close(); }
     void open(const QByteArray& path)
     {
-        m_fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        m_fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(m_fd, 0) << path.constData();
         termios t{};
         ASSERT_EQ(tcgetattr(m_fd, &t), 0);
@@ -312,4 +320,146 @@ TEST_F(BusimTest, CommandsAndOptionsAreChecked)
         EXPECT_TRUE(p.readAllStandardError().startsWith("busim: --answer: ")) << spec.constData();
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << spec.constData();
     }
+}
+
+namespace {
+
+QList<QByteArray> withoutStamps(const QByteArray& log)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray& line : log.split('\n'))
+        if (!line.isEmpty())
+            lines.append(line.startsWith("T=") ? line.mid(line.indexOf(' ') + 1) : line);
+    return lines;
+}
+
+// User plus system CPU time of a process, in clock ticks.
+long cpuTicks(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // Fields after the command name, which ends with the last ')': state is field 3, utime 14, stime 15.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
+}
+
+} // namespace
+
+TEST_F(BusimTest, LogsToAFileAndServesTheConsoleAgainAfterItReopens)
+{
+    QTemporaryDir dir;
+    const QByteArray logPath = dir.filePath("bus.log").toLocal8Bit();
+    const QByteArray linkPath = dir.filePath("ttyBUS").toLocal8Bit();
+    {
+        QFile earlier(QString::fromLocal8Bit(logPath));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier run\n");
+    }
+    ASSERT_EQ(::symlink("/nonexistent/stale", linkPath.constData()), 0);
+
+    BusimProcess busim({"--log", logPath, "--link", linkPath, "--answer", "3=XX:0"});
+    char target[256] = {};
+    ASSERT_GT(::readlink(linkPath.constData(), target, sizeof target - 1), 0);
+    EXPECT_EQ(QByteArray(target), busim.device);
+
+    const QByteArray poll3 = BuildTavoFrame(3, "EE", "0");
+    const QByteArray answer3 = BuildTavoFrame(3, "XX", "0");
+    {
+        ConsoleEnd console(linkPath);
+        ASSERT_EQ(busim.command("raw 02 41 5C 0D"), "ok");
+        EXPECT_EQ(console.readUntil("\r"), "\x02" "A\\\r");
+        console.send(poll3);
+        EXPECT_EQ(console.readUntil(answer3), answer3);
+    }
+    // The console closes the port and opens it again later.
+    QThread::msleep(300);
+    {
+        ConsoleEnd console(linkPath);
+        console.send(poll3);
+        EXPECT_EQ(console.readUntil(answer3), answer3);
+    }
+
+    busim.process().terminate();
+    ASSERT_TRUE(busim.process().waitForFinished(3000));
+    EXPECT_EQ(busim.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(busim.process().exitCode(), 0);
+    struct stat st{};
+    EXPECT_NE(::lstat(linkPath.constData(), &st), 0) << "the link is removed on exit";
+    EXPECT_TRUE(busim.process().readAllStandardOutput().isEmpty()) << "log lines go to the file only";
+
+    QFile log(QString::fromLocal8Bit(logPath));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> expected = {
+        "earlier run",
+        "TX \\x02A\\x5C\\x0D",
+        "RX " + escaped(poll3) + " ok",
+        "TX " + escaped(answer3),
+        "RX " + escaped(poll3) + " ok",
+        "TX " + escaped(answer3),
+    };
+    EXPECT_EQ(withoutStamps(log.readAll()), expected);
+}
+
+TEST_F(BusimTest, ServesAGivenTtyAndOutlivesItsHangUpWithoutSpinning)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC); // busim must not inherit it
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const QByteArray slave = ptsname(master);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    auto console = std::make_unique<ConsoleEnd>(master);
+
+    BusimProcess busim({"--device", slave, "--answer", "7=XX:0"});
+    EXPECT_EQ(busim.device, slave);
+    console->send(BuildTavoFrame(7, "EE", "0"));
+    EXPECT_EQ(console->readUntil(BuildTavoFrame(7, "XX", "0")), BuildTavoFrame(7, "XX", "0"));
+
+    // The other side vanishes: busim's descriptor stays in hang-up from now on.
+    console.reset();
+    QThread::msleep(200);
+    const long before = cpuTicks(busim.process().processId());
+    QThread::msleep(1000);
+    const long after = cpuTicks(busim.process().processId());
+    ASSERT_GE(before, 0);
+    EXPECT_LT(after - before, sysconf(_SC_CLK_TCK) / 5) << "busim must wait, not spin, on a hung-up line";
+    EXPECT_EQ(busim.command("answer 7 XX 1"), "ok");
+
+    ::kill(pid_t(busim.process().processId()), SIGINT);
+    ASSERT_TRUE(busim.process().waitForFinished(3000));
+    EXPECT_EQ(busim.process().exitCode(), 0);
+}
+
+TEST_F(BusimTest, RefusesWhatItCannotServe)
+{
+    QTemporaryDir dir;
+    const QString precious = dir.filePath("precious.txt");
+    {
+        QFile f(precious);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    struct Case {
+        const char* what;
+        QStringList args;
+        QByteArray error;
+    };
+    const QList<Case> cases = {
+        {"a device that does not exist", {"--device", dir.filePath("none")}, "busim: " + dir.filePath("none").toLocal8Bit()},
+        {"a device that is not a tty", {"--device", "/dev/null"}, "busim: /dev/null is not a terminal"},
+        {"a link over a regular file", {"--link", precious}, "busim: " + precious.toLocal8Bit() + " exists and is not a symlink"},
+        {"a stray argument", {"extra"}, "busim: unexpected argument: extra"},
+    };
+    for (const Case& c : cases) {
+        QProcess p;
+        p.start(Busim, c.args);
+        ASSERT_TRUE(p.waitForFinished(3000)) << c.what;
+        EXPECT_NE(p.exitCode(), 0) << c.what;
+        EXPECT_TRUE(p.readAllStandardError().startsWith(c.error)) << c.what;
+    }
+    QFile f(precious);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "keep me");
 }

@@ -168,6 +168,8 @@ void BusSim::lineGone()
     // stop listening and look again later instead of spinning on it.
     m_readNotifier->setEnabled(false);
     m_retryTimer.start();
+    if (m_splitter.hasPending())
+        m_quietTimer.start();
 }
 
 void BusSim::flushQuietRun()

@@ -63,30 +63,30 @@ std::optional<ScriptedAnswer> ParseScriptedAnswer(const QByteArray& code, const 
     return answer;
 }
 
-std::optional<std::pair<int, ScriptedAnswer>> ParseAnswerOption(const QByteArray& spec, QByteArray* error)
+std::optional<std::pair<int, ScriptedAnswer>> ParseAnswerOption(const QByteArray& option, QByteArray* error)
 {
-    const qsizetype eq = spec.indexOf('=');
-    const qsizetype colon = spec.indexOf(':', eq + 1);
+    const qsizetype eq = option.indexOf('=');
+    const qsizetype colon = option.indexOf(':', eq + 1);
     if (eq < 0 || colon < 0) {
-        *error = "expected ADDR=CODE:DATA[@DELAYMS]: " + spec;
+        *error = "expected ADDR=CODE:DATA[@DELAYMS]: " + option;
         return std::nullopt;
     }
-    const auto address = ParseBusAddress(spec.left(eq));
+    const auto address = ParseBusAddress(option.left(eq));
     if (!address) {
-        *error = "address must be 0-255 or 0xHH: " + spec.left(eq);
+        *error = "address must be 0-255 or 0xHH: " + option.left(eq);
         return std::nullopt;
     }
-    QByteArray data = spec.mid(colon + 1);
+    QByteArray data = option.mid(colon + 1);
     QByteArray delay;
     if (const qsizetype at = data.lastIndexOf('@'); at >= 0) {
         delay = data.mid(at + 1);
         data.truncate(at);
         if (delay.isEmpty()) {
-            *error = "missing delay after @: " + spec;
+            *error = "missing delay after @: " + option;
             return std::nullopt;
         }
     }
-    const auto answer = ParseScriptedAnswer(spec.mid(eq + 1, colon - eq - 1), data, delay, error);
+    const auto answer = ParseScriptedAnswer(option.mid(eq + 1, colon - eq - 1), data, delay, error);
     if (!answer)
         return std::nullopt;
     return std::make_pair(*address, *answer);

@@ -21,7 +21,7 @@ std::optional<ScriptedAnswer> ParseScriptedAnswer(const QByteArray& code, const 
                                                   const QByteArray& delay, QByteArray* error);
 
 // The command-line form ADDR=CODE:DATA[@DELAYMS].
-std::optional<std::pair<int, ScriptedAnswer>> ParseAnswerOption(const QByteArray& spec, QByteArray* error);
+std::optional<std::pair<int, ScriptedAnswer>> ParseAnswerOption(const QByteArray& option, QByteArray* error);
 
 // Standing answers and queued one-shot answers per address.
 class BusScript {

@@ -58,16 +58,16 @@ int main(int argc, char* argv[])
     parser.addOption({"device", "Serve this tty instead of a new pseudo-terminal.", "PATH"});
     parser.addOption({"link", "Make a symlink to the device at PATH (removed on exit).", "PATH"});
     parser.addOption({"answer", "Standing answer: ADDR=CODE:DATA[@DELAYMS], ADDR decimal or 0xHH. Repeatable.",
-                      "SPEC"});
+                      "ANSWER"});
     parser.addOption({"log", "Append the RX/TX log to FILE instead of stdout.", "FILE"});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         return fail("unexpected argument: " + parser.positionalArguments().front().toLocal8Bit(), 2);
 
     BusScript script;
-    for (const QString& spec : parser.values("answer")) {
+    for (const QString& option : parser.values("answer")) {
         QByteArray error;
-        const auto answer = ParseAnswerOption(spec.toLocal8Bit(), &error);
+        const auto answer = ParseAnswerOption(option.toLocal8Bit(), &error);
         if (!answer)
             return fail("--answer: " + error, 2);
         script.setStanding(answer->first, answer->second);

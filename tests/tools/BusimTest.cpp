@@ -312,13 +312,13 @@ TEST_F(BusimTest, CommandsAndOptionsAreChecked)
 
     const QList<QByteArray> badOptions = {"3", "3=XX", "3=XX:0@", "3=XX:0@x", "300=XX:0", "3=X:0", "3=XX:1234567890",
                                           "=XX:0"};
-    for (const QByteArray& spec : badOptions) {
+    for (const QByteArray& option : badOptions) {
         QProcess p;
-        p.start(Busim, {"--answer", QString::fromLatin1(spec)});
-        ASSERT_TRUE(p.waitForFinished(3000)) << spec.constData();
-        EXPECT_EQ(p.exitCode(), 2) << spec.constData();
-        EXPECT_TRUE(p.readAllStandardError().startsWith("busim: --answer: ")) << spec.constData();
-        EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << spec.constData();
+        p.start(Busim, {"--answer", QString::fromLatin1(option)});
+        ASSERT_TRUE(p.waitForFinished(3000)) << option.constData();
+        EXPECT_EQ(p.exitCode(), 2) << option.constData();
+        EXPECT_TRUE(p.readAllStandardError().startsWith("busim: --answer: ")) << option.constData();
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << option.constData();
     }
 }
 

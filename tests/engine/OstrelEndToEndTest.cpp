@@ -1,0 +1,146 @@
+// The real ostrel, offscreen, on a pseudo-terminal to busim.
+#include "TavoFrame.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QByteArray escaped(const QByteArray& frame)
+{
+    QByteArray out;
+    for (char c : frame) {
+        const uchar u = uchar(c);
+        if (u < 0x20 || u >= 0x7F || c == '\\')
+            out += "\\x" + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
+        else
+            out += c;
+    }
+    return out;
+}
+
+struct Bus {
+    QProcess process;
+    QString device;
+    QByteArray log;
+
+    bool start(const QStringList& args)
+    {
+        process.start(QStringLiteral(TEST_BIN_DIR "/busim"), args);
+        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
+            return false;
+        const QByteArray first = process.readLine().trimmed();
+        if (!first.startsWith("busim: device "))
+            return false;
+        device = QString::fromLocal8Bit(first.mid(int(strlen("busim: device "))));
+        return true;
+    }
+    // The frames busim received, in order.
+    QList<QByteArray> received()
+    {
+        log += process.readAllStandardOutput();
+        QList<QByteArray> out;
+        for (const QByteArray& line : log.split('\n')) {
+            const int at = line.indexOf(" RX ");
+            if (at >= 0)
+                out.append(line.mid(at + 4).split(' ').value(0));
+        }
+        return out;
+    }
+    ~Bus()
+    {
+        process.terminate();
+        process.waitForFinished(3000);
+    }
+};
+
+// ostrel offscreen, with its settings under configHome and its data in dataDir.
+bool startOstrel(QProcess& ostrel, const QString& configHome, const QString& dataDir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", configHome);
+    ostrel.setProcessEnvironment(env);
+    ostrel.start(QStringLiteral(TEST_BIN_DIR "/ostrel"), {"--dir", dataDir});
+    return ostrel.waitForStarted(5000);
+}
+
+} // namespace
+
+TEST(OstrelEndToEnd, PollsTheBusAfterStartupAndSavesOnSigterm)
+{
+    QTemporaryDir work;
+    Bus bus;
+    ASSERT_TRUE(bus.start({"--answer", "2=XX:000000000"})) << "busim did not start";
+
+    QDir(work.path()).mkpath("config/ostrel");
+    QDir(work.path()).mkpath("data");
+    QFile conf(work.filePath("config/ostrel/ostrel.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("[PORTS]\nCOM2=" + bus.device.toLocal8Bit() + "\n");
+    conf.close();
+
+    QProcess ostrel;
+    ASSERT_TRUE(startOstrel(ostrel, work.filePath("config"), work.filePath("data")));
+
+    // Nothing goes out before the automatic Start, 5 seconds after start-up.
+    QThread::msleep(4000);
+    EXPECT_TRUE(bus.received().isEmpty());
+
+    QElapsedTimer waited;
+    waited.start();
+    while (bus.received().size() < 8 && waited.elapsed() < 8000) {
+        bus.process.waitForReadyRead(200);
+    }
+    const QList<QByteArray> frames = bus.received();
+    ASSERT_GE(frames.size(), 8);
+    const QList<QByteArray> expected = {
+        escaped(BuildTavoFrame(255, "EE", "00FF01F00")), escaped(BuildTavoFrame(1, "EE", "000000000")),
+        escaped(BuildTavoFrame(255, "EE", "00FF02F00")), escaped(BuildTavoFrame(2, "EE", "000000000")),
+        escaped(BuildTavoFrame(255, "EE", "00FF03F00")), escaped(BuildTavoFrame(3, "EE", "000000000")),
+        escaped(BuildTavoFrame(255, "EE", "00FF04F00")), escaped(BuildTavoFrame(4, "EE", "000000000")),
+    };
+    EXPECT_EQ(frames.mid(0, 8), expected);
+    EXPECT_EQ(frames[1], "\\x0201EE00000000065\\x03") << "the poll of counter 1, byte for byte";
+
+    ::kill(pid_t(ostrel.processId()), SIGTERM);
+    ASSERT_TRUE(ostrel.waitForFinished(5000));
+    EXPECT_EQ(ostrel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ostrel.exitCode(), 0);
+    QFile saved(work.filePath("config/ostrel/ostrel.conf"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    EXPECT_TRUE(text.contains("COMPORT=1")) << text.constData();
+    EXPECT_TRUE(text.contains("PORTSPEED=1"));
+}
+
+TEST(OstrelEndToEnd, MissingDeviceShowsNoCrashAndEndsCleanly)
+{
+    QTemporaryDir work;
+    // COMPORT "garbage" reads as 0, COM 1, which names a plain file: no tty.
+    QFile notTty(work.filePath("plain.txt"));
+    ASSERT_TRUE(notTty.open(QIODevice::WriteOnly));
+    notTty.close();
+    QDir(work.path()).mkpath("config/ostrel");
+    QFile conf(work.filePath("config/ostrel/ostrel.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("[PORTS]\nCOM1=" + work.filePath("plain.txt").toLocal8Bit()
+               + "\nCOM2=/nonexistent/tty\n[STARTUP]\nCOMPORT=garbage\nPORTSPEED=99\nPOSX=\x01\xff\n");
+    conf.close();
+
+    QProcess ostrel;
+    ASSERT_TRUE(startOstrel(ostrel, work.filePath("config"), work.path()));
+    // The start-up message box waits for the operator; the program stays responsive.
+    EXPECT_FALSE(ostrel.waitForFinished(6500));
+    ::kill(pid_t(ostrel.processId()), SIGTERM);
+    ASSERT_TRUE(ostrel.waitForFinished(5000));
+    EXPECT_EQ(ostrel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ostrel.exitCode(), 0);
+}

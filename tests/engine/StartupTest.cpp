@@ -100,3 +100,24 @@ TEST(Startup, ActivationClearsKeyLocksUnlessSetResetIsTicked)
     console.Form_Activate();
     EXPECT_EQ(console.day.locks.chkLock[2], 0);
 }
+
+TEST(ClockTimer, PlaysTheOnTimeSoundOnceInItsMinute)
+{
+    SimPlatform sim; // the wall clock starts at 09:00:00
+    QTemporaryDir data;
+    QFile wave(data.filePath("open.wav"));
+    ASSERT_TRUE(wave.open(QIODevice::WriteOnly));
+    wave.close();
+    QFile tmr(data.filePath("time.tmr"));
+    ASSERT_TRUE(tmr.open(QIODevice::WriteOnly));
+    tmr.write("\"12:00\"\r\n\"13:00\"\r\n\"09:01\"\r\n\"\"\r\n\"17:00\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"
+              "\"\"\r\n\"\"\r\n\"" + QFile::encodeName(wave.fileName()) + "\"\r\n\"\"\r\n");
+    tmr.close();
+
+    Console console(sim, data.path());
+    console.Form_Load();
+    sim.advance(59000);
+    EXPECT_TRUE(sim.simAudio().played.isEmpty());
+    sim.advance(70000);
+    EXPECT_EQ(sim.simAudio().played, QStringList{wave.fileName()});
+}

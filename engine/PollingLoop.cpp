@@ -6,7 +6,6 @@
 #include "MessageBoxes.h"
 #include "Platform.h"
 #include "SerialLink.h"
-#include "SerialPort.h"
 
 namespace {
 QByteArray lastChars(const QByteArray& s, qsizetype n)
@@ -31,18 +30,11 @@ PollingLoop::PollingLoop(Platform& platform, LinkState& link, WindowState& windo
 void PollingLoop::Command4_Click()
 {
     Running = true;
-    SerialPort& port = platform_.serialPort();
-    if (port.isOpen())
-        port.close();
-    if (!port.isOpen() && !port.open()) {
-        link_.PortIsOpen = false;
+    if (!serial_.ReopenComPort()) {
         platform_.messageBoxes().show(QStringLiteral("ComPort can not open! Please select comport and press Start"),
                                       QStringLiteral("ostrel"), MessageBoxes::Icon::Information);
         return;
     }
-    port.setDtr(true);
-    port.setRts(true);
-    link_.PortIsOpen = true;
     window_.cmdSelectComEnabled = false;
     RunMain();
 }

@@ -44,7 +44,15 @@ bool SerialLink::OpenComPort()
     port.setDevicePath(devicePathOf(link_.ComPortIndex + 1));
     port.clearInput();
     port.clearOutput();
-    if (!port.isOpen() && !port.open()) {
+    return ReopenComPort();
+}
+
+bool SerialLink::ReopenComPort()
+{
+    SerialPort& port = platform_.serialPort();
+    if (port.isOpen())
+        port.close();
+    if (!port.open()) {
         link_.PortIsOpen = false;
         return false;
     }

@@ -15,6 +15,8 @@ public:
 
     bool OpenComPort();
     bool CloseComPort();
+    // Opens the port again with the settings it has (Start does this).
+    bool ReopenComPort();
     void SendComString(const QByteArray& text);
     bool SendTavoCommand(int address, const QByteArray& code, const QByteArray& data);
     bool SendTavoFrame(const QByteArray& frame);

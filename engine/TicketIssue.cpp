@@ -57,8 +57,9 @@ void TicketIssue::AnswerTicketKeys()
     const int low = std::max(FrameHexByte(rx, 5), 0);  // keys 1-8
     const int high = std::max(FrameHexByte(rx, 7), 0); // keys 9 and 10
     const int keypad = link_.KeyAddr;
+    // Bits past key 10 issue nothing, but the keypad is still answered.
     const int pressed = low | ((high & 0x03) << 8);
-    if (pressed != 0) {
+    if (low != 0 || high != 0) {
         for (int n = 1; n <= 10; ++n) {
             if ((pressed & (1 << (n - 1))) && day_.locks.chkLock[n] == 0)
                 issueFor(n, keypad);

@@ -20,7 +20,7 @@ QByteArray fixture(const char* name)
 
 const QDateTime At = QDateTime(QDate(2014, 5, 13), QTime(9, 5, 7));
 const QByteArray Title45 = "CHI NHANH SO 1 - 123 DUONG LE LOI - QUAN NHAT";
-const TicketTexts::Titles Plain{"NGAN HANG", "   ", "", ""};
+const TicketTexts::Titles Plain{"", "   ", "NGAN HANG", ""};
 const TicketTexts::Titles Full{Title45, " A ", "Xin c\xb8m \xac n", "Hotline 1900"};
 
 class FixedClock : public Clock {
@@ -79,7 +79,7 @@ TEST(PrintChar, WritesTheParallelTicketAndClosesThePort)
     SimPrinterPort port;
     NoBus bus;
     frmPrint print(clock, port, bus);
-    EXPECT_TRUE(print.Print_Char("2005", "NGAN HANG", "   ", "", ""));
+    EXPECT_TRUE(print.Print_Char("2005", "", "   ", "NGAN HANG", ""));
     ASSERT_EQ(port.jobs.size(), 1);
     EXPECT_EQ(port.jobs[0], fixture("lpt_plain.bin"));
     EXPECT_FALSE(port.isOpen());

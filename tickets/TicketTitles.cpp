@@ -32,8 +32,10 @@ void TicketTitles::LoadTitle(const QByteArray& bytes)
 QByteArray TicketTitles::SaveTitle() const
 {
     QuotedListWriter w;
-    for (const QByteArray& title : txtTitle)
-        w.text(title);
+    // The format has no escape for a double quote: one that came from a file edited
+    // by hand is dropped, so the values after it still read back (none can be typed).
+    for (QByteArray title : txtTitle)
+        w.text(title.removeIf([](char c) { return c == '"'; }));
     w.text(QByteArray::number(chkPrint)).text(QByteArray::number(chkLPT));
     return w.bytes();
 }

@@ -76,6 +76,16 @@ TEST(TitleFile, DamagedFilesLoadWhatTheyHold)
         EXPECT_EQ(t.chkPrint, c.chkPrint) << c.bytes.toHex().constData();
         EXPECT_EQ(t.chkLPT, c.chkLPT) << c.bytes.toHex().constData();
     }
+    // A bare value may hold a double quote; saved, it is dropped so the file reads back.
+    TicketTitles quoted;
+    quoted.LoadTitle("say \"hi\"\r\n\"b\"\r\n\"c\"\r\n\"d\"\r\n\"1\"\r\n\"1\"\r\n");
+    EXPECT_EQ(quoted.txtTitle[0], "say \"hi\"");
+    TicketTitles reread;
+    reread.LoadTitle(quoted.SaveTitle());
+    EXPECT_EQ(reread.txtTitle[0], "say hi");
+    EXPECT_EQ(reread.txtTitle[3], "d");
+    EXPECT_EQ(reread.chkLPT, 1);
+
     TicketTitles greyed;
     greyed.chkLPT = 2;
     greyed.chkPrint = 2;

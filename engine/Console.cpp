@@ -2,6 +2,7 @@
 
 #include "EventPump.h"
 #include "Platform.h"
+#include "RawPrinterPort.h"
 #include "Timer.h"
 #include "WavePlayer.h"
 
@@ -18,6 +19,9 @@ Console::Console(Platform& platform, const QString& dataDir)
                        return scheduledPlayer.get();
                    }),
       time(platform.clock(), serviceHours),
+      titles(dataDir),
+      lpt1(std::make_unique<FilePrinterPort>(platform.settings())),
+      tickets(platform, link, serial, day, titles, *lpt1, time),
       tmrACK(platform.createTimer()),
       tmrTime(platform.createTimer()),
       tmrReset(platform.createTimer()),
@@ -29,6 +33,7 @@ Console::Console(Platform& platform, const QString& dataDir)
         dispatcher.DispatchTavoFrame();
         notify();
     };
+    dispatcher.setHandler("0B", [this] { tickets.AnswerTicketKeys(); });
     loop.stopStartupTimer = [this] { cancelAutoStart(); };
     loop.onTurn = [this] { notify(); };
 

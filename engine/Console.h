@@ -8,6 +8,8 @@
 #include "ServiceHoursStore.h"
 #include "StartupSettings.h"
 #include "StoresServiceConfig.h"
+#include "TicketIssue.h"
+#include "TicketTitles.h"
 #include "mTime.h"
 
 #include <QPoint>
@@ -64,6 +66,11 @@ public:
     std::unique_ptr<WavePlayer> scheduledPlayer;
     ServiceHoursStore serviceHours;
     mTime time;
+    // Ticket titles and print modes, the parallel port "LPT1", and the ticket keypads'
+    // answer with the ticket printing (tickets.textPrinter() for other texts).
+    TitleStore titles;
+    std::unique_ptr<RawPrinterPort> lpt1;
+    TicketIssue tickets;
 
     std::unique_ptr<Timer> tmrACK;
     std::unique_ptr<Timer> tmrTime;

@@ -1,6 +1,7 @@
 #pragma once
 #include "BusScript.h"
 #include "FrameSplitter.h"
+#include "TicketDevices.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -28,6 +29,9 @@ public:
     // Starts serving the line and reading commands from stdin.
     void start();
 
+    // The bus printers and the ticket keypads' key presses.
+    TicketDevices& tickets() { return m_tickets; }
+
 private:
     void readLine();
     void lineGone();
@@ -40,6 +44,7 @@ private:
     void logLine(const QByteArray& text);
 
     BusScript m_script;
+    TicketDevices m_tickets;
     FILE* m_log;
     QElapsedTimer m_clock;
     QByteArray m_devicePath;

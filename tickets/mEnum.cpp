@@ -265,6 +265,17 @@ void mEnum::EnumMonth(int month, int year)
         EnumDay(dayFilePath(year, month, d));
 }
 
+void mEnum::CountYear(int year)
+{
+    clear(TableCount);
+    clear(YearCount);
+    for (int m = 1; m <= 12; ++m) {
+        EnumMonth(m, year);
+        add(YearCount, TableCount);
+        clear(TableCount);
+    }
+}
+
 QString mEnum::dayFilePath(int year, int month, int day) const
 {
     if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31)

@@ -35,6 +35,9 @@ public:
     // EnumDay for the files of days 1..31 of the month: a month outside 1..12 names
     // no file, days the month lacks simply have none.
     void EnumMonth(int month, int year);
+    // The year's total into YearCount: the twelve months counted one by one and
+    // added up; TableCount is left cleared.
+    void CountYear(int year);
 
     // The day file of a date in the data folder, "yyMMddnum.txt" with the year's
     // last two digits; empty when month is outside 1..12, day outside 1..31 or year

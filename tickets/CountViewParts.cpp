@@ -39,6 +39,9 @@ QLabel* addHeader(QWidget* parent, const QString& name, const QString& text, con
 {
     QLabel* l = addLabel(parent, name, text, at);
     l->setAlignment(Qt::AlignCenter);
+    QFont f = l->font();
+    f.setPointSize(8);
+    l->setFont(f);
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, Qt::red);
     l->setPalette(p);

@@ -38,7 +38,7 @@ frmPrintP::frmPrintP(mEnum& counts, const Clock& clock, WindowPrinter& printer, 
         const int x = 10 + block * BlockWidth;
         for (int col = 0; col < 3; ++col) {
             QLabel* h = addHeader(this, QStringLiteral("lblSum_%1").arg(headerIndex[block][col]), headers[block][col],
-                                  QRect(x + 80 + col * 100, 52, 100, 24));
+                                  QRect(x + 72 + col * 104, 52, 104, 24));
             h->setVisible(!(block == 1 && col == 0));
         }
     }
@@ -47,11 +47,11 @@ frmPrintP::frmPrintP(mEnum& counts, const Clock& clock, WindowPrinter& printer, 
         const int y = RowTop + (row - 1) % 14 * RowHeight;
         const QString n = QString::number(row);
         lblTable_[row] = addLabel(this, QStringLiteral("lblTable_") + n, QStringLiteral("BÀN %1").arg(row),
-                                  QRect(x, y, 75, 22));
-        lblSo_[row] = addFigure(this, QStringLiteral("lblSo_") + n, QRect(x + 80, y, 100, 22), SoColour, Qt::AlignHCenter);
-        lblDaySum_[row] = addFigure(this, QStringLiteral("lblDaySum_") + n, QRect(x + 180, y, 100, 22), DaySumColour,
+                                  QRect(x, y, 70, 22));
+        lblSo_[row] = addFigure(this, QStringLiteral("lblSo_") + n, QRect(x + 72, y, 104, 22), SoColour, Qt::AlignHCenter);
+        lblDaySum_[row] = addFigure(this, QStringLiteral("lblDaySum_") + n, QRect(x + 176, y, 104, 22), DaySumColour,
                                     Qt::AlignHCenter);
-        lblNam_[row] = addFigure(this, QStringLiteral("lblNam_") + n, QRect(x + 280, y, 100, 22), QColor(),
+        lblNam_[row] = addFigure(this, QStringLiteral("lblNam_") + n, QRect(x + 280, y, 104, 22), QColor(),
                                  Qt::AlignHCenter);
         for (QLabel* l : {lblTable_[row], lblSo_[row], lblDaySum_[row], lblNam_[row]})
             l->setVisible(row <= ShownRows);

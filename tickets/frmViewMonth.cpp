@@ -34,9 +34,9 @@ frmViewMonth::frmViewMonth(mEnum& counts, const Clock& clock, WindowPrinter& pri
         const int monthIndex[] = {0, 1, 4, 6};
         const int yearIndex[] = {2, 3, 5, 7};
         QLabel* m = addHeader(this, QStringLiteral("lblSum_%1").arg(monthIndex[block]), QStringLiteral("TỔNG/THÁNG"),
-                              QRect(x + 65, 52, 65, 24));
+                              QRect(x + 44, 52, 80, 24));
         addHeader(this, QStringLiteral("lblSum_%1").arg(yearIndex[block]), QStringLiteral("TỔNG/ NĂM"),
-                  QRect(x + 130, 52, 60, 24));
+                  QRect(x + 124, 52, 66, 24));
         m->setVisible(block != 1);
     }
     for (int row = 1; row <= Rows; ++row) {
@@ -46,9 +46,9 @@ frmViewMonth::frmViewMonth(mEnum& counts, const Clock& clock, WindowPrinter& pri
         const int y = RowTop + (row - 1 - block * 12) * RowHeight;
         const QString n = QString::number(row);
         lblTable_[row] = addLabel(this, QStringLiteral("lblTable_") + n, QStringLiteral("BÀN %1").arg(row),
-                                  QRect(x, y, 62, 22));
-        lblSo_[row] = addFigure(this, QStringLiteral("lblSo_") + n, QRect(x + 65, y, 60, 22), SoColour, Qt::AlignRight);
-        lblNam_[row] = addFigure(this, QStringLiteral("lblNam_") + n, QRect(x + 130, y, 58, 22), QColor(),
+                                  QRect(x, y, 50, 22));
+        lblSo_[row] = addFigure(this, QStringLiteral("lblSo_") + n, QRect(x + 50, y, 64, 22), SoColour, Qt::AlignRight);
+        lblNam_[row] = addFigure(this, QStringLiteral("lblNam_") + n, QRect(x + 124, y, 58, 22), QColor(),
                                  Qt::AlignRight);
         lblTable_[row]->setVisible(row <= ShownRows);
         lblSo_[row]->setVisible(row <= ShownRows);

@@ -140,11 +140,12 @@ int main(int argc, char** argv)
                   mEnum::countFile(f, sum, mEnum::Reader::Lines);
           }));
 
+    std::printf("%-34s %ld kB\n", "peak memory growth while counting", maxRssKb() - rssBefore);
+
     SimClock clock;
     clock.wallAtZero = QDateTime(QDate(Year, 12, 31), QTime(10, 0));
     SimMessageBoxes boxes;
     QtWindowPrinter printer;
     print("day count view opening (745 reads)", time(runs, [&] { frmPrintP view(e, clock, printer, boxes); }));
-    std::printf("%-34s %ld kB\n", "peak memory growth while counting", maxRssKb() - rssBefore);
     return 0;
 }

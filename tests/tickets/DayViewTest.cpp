@@ -124,3 +124,44 @@ TEST_F(DayViewTest, PrintButtonPrintsTheLiveLists)
 }
 
 } // namespace
+
+#include "DayViews.h"
+#include "QtWindowPrinter.h"
+#include "SimPlatform.h"
+
+#include <QTimer>
+
+namespace {
+
+// The three menu items open their views modally and return once they are closed.
+TEST(DayViewsMenu, EachItemOpensItsViewModally)
+{
+    app();
+    QTemporaryDir dir;
+    SimClock clock;
+    SimMessageBoxes boxes;
+    QtWindowPrinter windowPrinter;
+    FakeCounterLists lists;
+    RecordingPrinter printer;
+    DayViews views(dir.path(), clock, boxes, windowPrinter, lists, printer, [] { return 255; });
+    EXPECT_EQ(views.reportTime(), "00:00");
+
+    QStringList opened;
+    auto closeWhenShown = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            ASSERT_NE(w, nullptr);
+            opened << w->windowTitle();
+            w->close();
+        });
+    };
+    closeWhenShown();
+    views.nViewNumber_Click(nullptr);
+    closeWhenShown();
+    views.nViewDay_Click(nullptr);
+    closeWhenShown();
+    views.nViewMonth_Click(nullptr);
+    EXPECT_EQ(opened, (QStringList{"Enumeration", "Enumeration for Day", "Enumeration for Month"}));
+}
+
+} // namespace

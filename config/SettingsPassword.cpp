@@ -59,7 +59,7 @@ bool SettingsPassword::matches(const QString& entry)
         const QByteArray salt = fromHex(stored(SaltKey), SaltBytes);
         bool ok = false;
         const int iterations = stored(IterationsKey).toInt(&ok);
-        if (hash.isEmpty() || salt.isEmpty() || !ok || iterations < Iterations || iterations > MaxIterations)
+        if (hash.isEmpty() || salt.isEmpty() || !ok || iterations < 1 || iterations > MaxIterations)
             return false;
         if (!sameBytes(derive(entry, salt, iterations), hash))
             return false;

@@ -100,7 +100,8 @@ TEST_F(Password, DamagedStoredHashMatchesNothingUntilTheKeysAreDeleted)
         {"Salt", QStringLiteral("00")},
         {"Salt", QString()},
         {"Iterations", QStringLiteral("lots")},
-        {"Iterations", QStringLiteral("1")},
+        {"Iterations", QStringLiteral("0")},
+        {"Iterations", QStringLiteral("-5")},
         {"Iterations", QStringLiteral("2000000000")},
     };
     for (const Case& c : cases) {

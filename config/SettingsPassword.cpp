@@ -77,6 +77,20 @@ bool SettingsPassword::matches(const QString& entry)
     return true;
 }
 
+void SettingsPassword::upgradePlain()
+{
+    const QString plain = stored(PlainKey);
+    if (plain.isEmpty())
+        return;
+    if (stored(HashKey).isEmpty()) {
+        change(plain);
+        return;
+    }
+    // Beside a hash a plain value is not the password: it only must not stay.
+    store_.setValue(QString::fromLatin1(Section), QString::fromLatin1(PlainKey), QString());
+    store_.sync();
+}
+
 void SettingsPassword::change(const QString& password)
 {
     if (password.isEmpty()) {

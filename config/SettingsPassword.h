@@ -33,6 +33,9 @@ public:
     // absurd count) matches nothing. A match against a plain stored value stores the
     // hash in its place.
     bool matches(const QString& entry);
+    // A plain stored value is replaced by its hash now (or dropped, beside a hash), so
+    // the file holds no plain password from the first start on.
+    void upgradePlain();
     // Stores password as a fresh salted hash; the empty text stores nothing, which is
     // the state of no password.
     void change(const QString& password);

@@ -69,6 +69,7 @@ void Console::Main()
 {
     StartUpDone = false;
     startup.LoadStartupSettings(platform_.settings(), link);
+    password.upgradePlain();
     // The load step runs before the port is configured and opened.
     Form_Load();
     serial.OpenComPort();

@@ -85,6 +85,21 @@ TEST_F(Password, PlainValueFromAnOlderFileIsAcceptedOnceThenHashed)
     EXPECT_TRUE(stored("Now").isEmpty());
 }
 
+TEST_F(Password, PlainValueIsHashedAtStartWithoutAnEntry)
+{
+    storePlain(QStringLiteral("Secret"));
+    password.upgradePlain();
+    EXPECT_FALSE(holdsText(QStringLiteral("Secret")));
+    EXPECT_TRUE(password.matches(QStringLiteral("Secret")));
+    // A hash already there is never replaced by a plain value beside it; that value goes.
+    const QString hash = stored("Hash");
+    storePlain(QStringLiteral("Other"));
+    password.upgradePlain();
+    EXPECT_EQ(stored("Hash"), hash);
+    EXPECT_FALSE(holdsText(QStringLiteral("Other")));
+    EXPECT_TRUE(password.matches(QStringLiteral("Secret")));
+}
+
 TEST_F(Password, DamagedStoredHashMatchesNothingUntilTheKeysAreDeleted)
 {
     password.change(QStringLiteral("pw"));

@@ -321,3 +321,16 @@ TEST_F(MainWindow, WindowShowsTheEnginesLocksAndTicks)
     child<QCheckBox>(window.get(), "chkLock_5")->setChecked(true);
     EXPECT_EQ(console->day.locks.chkLock[5], 1) << "a lock set in the window is engine state";
 }
+
+TEST(StartUp, PlainPasswordOfAnOlderSettingsFileIsHashedAtStart)
+{
+    SimPlatform sim;
+    QTemporaryDir dir;
+    sim.simSettings().values = {{"Password/Now", "Secret"}};
+    Console console(sim, dir.path());
+    sim.schedule(100, [&] { console.cmdExit_Click(); });
+    console.Main();
+    for (const QString& v : sim.simSettings().values)
+        EXPECT_FALSE(v.contains("Secret"));
+    EXPECT_TRUE(console.password.matches("Secret"));
+}

@@ -176,14 +176,18 @@ TEST_F(PasswordDialogs, WrongEntryShowsTheMessageEmptiesTheBoxAndStaysOpen)
     password.change(QStringLiteral("Open"));
     frmPassWord prompt(password, sim.messageBoxes());
     prompt.show();
+    prompt.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&prompt));
     for (const QString& wrong : {QStringLiteral("open"), QString(), QStringLiteral("Open ")}) {
         sim.simBoxes().shown.clear();
         type(prompt.txtPassword(), wrong);
-        QTest::keyClick(prompt.txtPassword(), Qt::Key_Return);
+        // A click on OK takes the focus to the button; the rule gives it back to the box.
+        QTest::mouseClick(prompt.cmdOK(), Qt::LeftButton);
         EXPECT_EQ(boxes(), QStringList{"ostrel|Incorrect Password"}) << wrong.toStdString();
         EXPECT_FALSE(password.PasswordOK);
         EXPECT_TRUE(prompt.isVisible());
         EXPECT_TRUE(prompt.txtPassword()->text().isEmpty());
+        EXPECT_TRUE(prompt.txtPassword()->hasFocus());
     }
     // The close box: the flag stays false.
     prompt.close();

@@ -25,6 +25,16 @@ QPushButton* plainButton(const QString& caption, const QString& name, QWidget* p
     return b;
 }
 
+// OK and a second button, side by side at the right of the dialog's last row.
+void addButtons(QBoxLayout* layout, QPushButton* ok, QPushButton* other)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(other);
+    layout->addLayout(row);
+}
+
 } // namespace
 
 void makePasswordBox(QLineEdit* box)
@@ -47,13 +57,9 @@ frmPassWord::frmPassWord(SettingsPassword& password, MessageBoxes& boxes, QWidge
     makePasswordBox(txtPassword_);
     top->addWidget(txtPassword_);
 
-    auto* buttons = new QHBoxLayout;
     cmdOK_ = plainButton(QStringLiteral("OK"), QStringLiteral("cmdOK"), this);
     cmdChP_ = plainButton(QStringLiteral("Change"), QStringLiteral("cmdChP"), this);
-    buttons->addStretch();
-    buttons->addWidget(cmdOK_);
-    buttons->addWidget(cmdChP_);
-    top->addLayout(buttons);
+    addButtons(top, cmdOK_, cmdChP_);
 
     auto* help = new QHBoxLayout;
     help->addWidget(new QLabel(QStringLiteral("Forgot password, please call:"), this));
@@ -105,13 +111,9 @@ frmCHPW::frmCHPW(SettingsPassword& password, MessageBoxes& boxes, QWidget* paren
     txtConfirm_ = box(2, QStringLiteral("Confirm:"), QStringLiteral("txtConfirm"));
     top->addLayout(grid);
 
-    auto* buttons = new QHBoxLayout;
     cmdOK_ = plainButton(QStringLiteral("OK"), QStringLiteral("cmdOK"), this);
     cmdCancel_ = plainButton(QStringLiteral("Cancel"), QStringLiteral("cmdCancel"), this);
-    buttons->addStretch();
-    buttons->addWidget(cmdOK_);
-    buttons->addWidget(cmdCancel_);
-    top->addLayout(buttons);
+    addButtons(top, cmdOK_, cmdCancel_);
 
     connect(txtOld_, &QLineEdit::returnPressed, txtNew_, [this] { txtNew_->setFocus(); });
     connect(txtNew_, &QLineEdit::returnPressed, txtConfirm_, [this] { txtConfirm_->setFocus(); });

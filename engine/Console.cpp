@@ -1,10 +1,19 @@
 #include "Console.h"
 
+#include "Clock.h"
+#include "DailyReport.h"
 #include "EventPump.h"
 #include "Platform.h"
 #include "RawPrinterPort.h"
 #include "Timer.h"
 #include "WavePlayer.h"
+
+#include <QTime>
+
+#include <limits>
+
+// The counts the ticket keypads are sent are 16-bit: a list's slots must fit.
+static_assert(NumList::Slots <= std::numeric_limits<qint16>::max());
 
 Console::Console(Platform& platform, const QString& dataDir)
     : day(platform.clock(), dataDir),
@@ -26,6 +35,7 @@ Console::Console(Platform& platform, const QString& dataDir)
       tmrTime(platform.createTimer()),
       tmrReset(platform.createTimer()),
       tmrStart(platform.createTimer()),
+      password(platform.settings()),
       platform_(platform),
       dataDir_(dataDir)
 {
@@ -64,6 +74,7 @@ void Console::Main()
 {
     StartUpDone = false;
     startup.LoadStartupSettings(platform_.settings(), link);
+    password.upgradePlain();
     // The load step runs before the port is configured and opened.
     Form_Load();
     serial.OpenComPort();
@@ -82,6 +93,7 @@ void Console::Main()
 
 void Console::Form_Load()
 {
+    MidnightArmed = true;
     day.InitDefault();
     // Today's day file, or a fresh day with the start-number dialog.
     day.LoadNum();
@@ -112,6 +124,7 @@ void Console::tmrStart_Timer()
 void Console::tmrACK_Timer()
 {
     tmrACK->stop();
+    SoundIdle = !IsSoundQueueEmpty || IsSoundQueueEmpty();
     day.onCountTick();
     notify();
     tmrACK->start(2000);
@@ -120,14 +133,52 @@ void Console::tmrACK_Timer()
 void Console::tmrTime_Timer()
 {
     tmrTime->stop();
-    day.onClockTick();
-    time.PlayScheduledSounds(day.TimePlayed);
+    clockTick();
     tmrTime->start(5000);
+}
+
+void Console::clockTick()
+{
+    const QTime now = platform_.clock().now().time();
+    if (now.hour() == 0 && now.minute() == 0) {
+        // The midnight reset: once, in the first tick of minute 00:00.
+        if (MidnightArmed) {
+            MidnightArmed = false;
+            day.cmdReset_Click();
+        }
+    } else {
+        MidnightArmed = true;
+        // A new date without a tick in minute 00:00 (the machine slept through it).
+        day.onClockTick();
+    }
+
+    if (!dailyReport) {
+        time.PlayScheduledSounds(day.TimePlayed);
+        return;
+    }
+    const QByteArray reportTime = dailyReport->txtPrint();
+    // 00:00 or an unreadable time switches off the report and the scheduled sounds.
+    if (!mTime::ClockStepsEnabled(reportTime))
+        return;
+    const auto at = mTime::ReadTimeOfDay(reportTime);
+    const QTime printNow = platform_.clock().now().time();
+    if (printNow.hour() == at->hour && printNow.minute() == at->minute && !day.AutoPrintDone) {
+        // A report that failed partway is run again by the next tick in its minute.
+        if (!dailyReport->cmdPrint_Click())
+            return;
+        day.AutoPrintDone = true;
+    }
+    time.PlayScheduledSounds(day.TimePlayed);
 }
 
 void Console::tmrReset_Timer()
 {
     day.onSaveTick(link.NoReplyCount);
+}
+
+void Console::cmdStopSnd_Click()
+{
+    // The sound settings' players are stopped here once the sound settings exist.
 }
 
 void Console::startClicked()

@@ -6,6 +6,7 @@
 #include "PollingLoop.h"
 #include "SerialLink.h"
 #include "ServiceHoursStore.h"
+#include "SettingsPassword.h"
 #include "StartupSettings.h"
 #include "StoresServiceConfig.h"
 #include "TicketIssue.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class DailyReport;
 class Platform;
 class Timer;
 class WavePlayer;
@@ -43,6 +45,8 @@ public:
     void tmrACK_Timer();
     void tmrTime_Timer();
     void tmrReset_Timer();
+    // "S&top Sound": stops the sound settings' media players.
+    void cmdStopSnd_Click();
 
     // The operator's Start and Stop buttons. Either one cancels the automatic Start.
     void startClicked();
@@ -79,6 +83,21 @@ public:
 
     bool StartUpDone = false;
 
+    // The settings password and the flag its prompt leaves for the menu items.
+    SettingsPassword password;
+
+    // Count timer: no queued sound was pending at its last tick (the sound settings
+    // read it). The sound queue answers through IsSoundQueueEmpty; without one the
+    // queue counts as empty.
+    bool SoundIdle = true;
+    std::function<bool()> IsSoundQueueEmpty;
+
+    // Clock timer: the midnight reset is still to be done (set at start-up and in
+    // every tick outside minute 00:00).
+    bool MidnightArmed = true;
+    // The day view's report time and print step; none until the day view is wired.
+    DailyReport* dailyReport = nullptr;
+
     // The window: shows itself, tells its position (none while minimised), and is
     // told when the state it shows has changed.
     std::function<void()> showWindow;
@@ -87,6 +106,8 @@ public:
 
 private:
     void notify();
+    // The clock timer's steps: midnight reset, daily report, scheduled sounds.
+    void clockTick();
     void cancelAutoStart();
 
     Platform& platform_;

@@ -1,6 +1,7 @@
 #include "Console.h"
 
 #include "EventPump.h"
+#include "MessageBoxes.h"
 #include "Platform.h"
 #include "Timer.h"
 #include "WavePlayer.h"
@@ -61,6 +62,8 @@ void Console::Main()
     startup.LoadStartupSettings(platform_.settings(), link);
     // The load step runs before the port is configured and opened.
     Form_Load();
+    if (platform_.hasEnded())
+        return; // the load step ended the program
     serial.OpenComPort();
     serial.InitTavoLink();
     if (showWindow)
@@ -78,6 +81,14 @@ void Console::Main()
 void Console::Form_Load()
 {
     day.InitDefault();
+    // A display-code table that cannot be read ends the program here, before the day
+    // is loaded or anything is opened, and without the closing steps.
+    if (!LoadVniTable(dataDir_, VniTable)) {
+        platform_.messageBoxes().show(QStringLiteral("Can't load VNI code table!"), QStringLiteral("Vizu vero ra"),
+                                      MessageBoxes::Icon::Information);
+        platform_.endProgram();
+        return;
+    }
     // Today's day file, or a fresh day with the start-number dialog.
     day.LoadNum();
     for (int i = 1; i <= 15; ++i)

@@ -8,6 +8,7 @@
 #include "ServiceHoursStore.h"
 #include "StartupSettings.h"
 #include "StoresServiceConfig.h"
+#include "VniTable.h"
 #include "mTime.h"
 
 #include <QPoint>
@@ -64,6 +65,8 @@ public:
     std::unique_ptr<WavePlayer> scheduledPlayer;
     ServiceHoursStore serviceHours;
     mTime time;
+    // The message board's display codes, read once by the load step.
+    VniCodeTable VniTable;
 
     std::unique_ptr<Timer> tmrACK;
     std::unique_ptr<Timer> tmrTime;

@@ -84,6 +84,7 @@ void Console::Form_Load()
     // A display-code table that cannot be read ends the program here, before the day
     // is loaded or anything is opened, and without the closing steps.
     if (!LoadVniTable(dataDir_, VniTable)) {
+        endingWithoutClosingSteps_ = true;
         platform_.messageBoxes().show(QStringLiteral("Can't load VNI code table!"), QStringLiteral("Vizu vero ra"),
                                       MessageBoxes::Icon::Information);
         platform_.endProgram();
@@ -157,6 +158,13 @@ void Console::cmdExit_Click()
 void Console::Form_QueryUnload()
 {
     // The closing steps run once, whatever asked first (Exit, the close box, a signal).
+    // A close request (a system shut-down) while the table's message is open ends the
+    // program too, without the closing steps: they would save the day not yet loaded
+    // over today's day file.
+    if (endingWithoutClosingSteps_) {
+        platform_.endProgram();
+        return;
+    }
     if (closing_)
         return;
     closing_ = true;

@@ -89,4 +89,5 @@ private:
     QString dataDir_;
     bool autoStartCancelled_ = false;
     bool closing_ = false;
+    bool endingWithoutClosingSteps_ = false;
 };

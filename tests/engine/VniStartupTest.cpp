@@ -50,3 +50,16 @@ TEST(VniTableAtStartup, ATableThatCannotBeReadEndsTheProgramBeforeAnythingElse)
     EXPECT_EQ(QDir(data.path()).entryList(QDir::Files), QStringList{"VNICode.mdx"});
     EXPECT_FALSE(sim.simSettings().values.contains("STARTUP/COMPORT"));
 }
+
+TEST(VniTableAtStartup, AShutDownWhileTheMessageIsOpenSavesNothing)
+{
+    SimPlatform sim;
+    QTemporaryDir data;
+    ASSERT_TRUE(QDir(data.path()).mkdir("VNICode.mdx")); // cannot be read
+    Console console(sim, data.path());
+    sim.simBoxes().whileOpen = [&] { console.Form_QueryUnload(); };
+    console.Main();
+    EXPECT_TRUE(sim.hasEnded());
+    EXPECT_TRUE(QDir(data.path()).entryList(QDir::Files).isEmpty()) << "no empty day over today's file";
+    EXPECT_FALSE(sim.simSettings().values.contains("STARTUP/COMPORT"));
+}

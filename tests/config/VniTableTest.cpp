@@ -123,7 +123,8 @@ TEST_F(LoadVniTableTest, ReadOnlyFileAndFolder)
     }
     QFile::remove(path());
     ReadOnlyPath folder(dir.path());
-    ASSERT_TRUE(folder.ok());
+    if (!folder.ok())
+        GTEST_SKIP() << "cannot make a read-only folder here";
     EXPECT_FALSE(LoadVniTable(dir.path(), table)) << "missing and cannot be created";
     EXPECT_FALSE(QFile::exists(path()));
 }

@@ -1,6 +1,5 @@
 #include "Files.h"
 #include "MessageFiles.h"
-#include "ReadOnlyPath.h"
 #include "VniText.h"
 #include "frmMsg.h"
 #include "frmSplash.h"

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DailyReport.h"
 #include "EventPump.h"
+#include "MessageBoxes.h"
 #include "Platform.h"
 #include "RawPrinterPort.h"
 #include "Timer.h"
@@ -77,6 +78,8 @@ void Console::Main()
     password.upgradePlain();
     // The load step runs before the port is configured and opened.
     Form_Load();
+    if (platform_.hasEnded())
+        return; // the load step ended the program
     serial.OpenComPort();
     serial.InitTavoLink();
     if (showWindow)
@@ -95,6 +98,15 @@ void Console::Form_Load()
 {
     MidnightArmed = true;
     day.InitDefault();
+    // A display-code table that cannot be read ends the program here, before the day
+    // is loaded or anything is opened, and without the closing steps.
+    if (!LoadVniTable(dataDir_, VniTable)) {
+        endingWithoutClosingSteps_ = true;
+        platform_.messageBoxes().show(QStringLiteral("Can't load VNI code table!"), QStringLiteral("Vizu vero ra"),
+                                      MessageBoxes::Icon::Information);
+        platform_.endProgram();
+        return;
+    }
     // Today's day file, or a fresh day with the start-number dialog.
     day.LoadNum();
     for (int i = 1; i <= 15; ++i)
@@ -202,6 +214,13 @@ void Console::cmdExit_Click()
 void Console::Form_QueryUnload()
 {
     // The closing steps run once, whatever asked first (Exit, the close box, a signal).
+    // A close request (a system shut-down) while the table's message is open ends the
+    // program too, without the closing steps: they would save the day not yet loaded
+    // over today's day file.
+    if (endingWithoutClosingSteps_) {
+        platform_.endProgram();
+        return;
+    }
     if (closing_)
         return;
     closing_ = true;

@@ -11,6 +11,7 @@
 #include "StoresServiceConfig.h"
 #include "TicketIssue.h"
 #include "TicketTitles.h"
+#include "VniTable.h"
 #include "mTime.h"
 
 #include <QPoint>
@@ -75,6 +76,8 @@ public:
     TitleStore titles;
     std::unique_ptr<RawPrinterPort> lpt1;
     TicketIssue tickets;
+    // The message board's display codes, read once by the load step.
+    VniCodeTable VniTable;
 
     std::unique_ptr<Timer> tmrACK;
     std::unique_ptr<Timer> tmrTime;
@@ -114,4 +117,5 @@ private:
     QString dataDir_;
     bool autoStartCancelled_ = false;
     bool closing_ = false;
+    bool endingWithoutClosingSteps_ = false;
 };

@@ -1,6 +1,6 @@
 #include "frmPassWord.h"
 
-#include "MakerContact.h"
+#include "AboutTexts.h"
 #include "MessageBoxes.h"
 #include "SettingsPassword.h"
 
@@ -63,7 +63,7 @@ frmPassWord::frmPassWord(SettingsPassword& password, MessageBoxes& boxes, QWidge
 
     auto* help = new QHBoxLayout;
     help->addWidget(new QLabel(QStringLiteral("Forgot password, please call:"), this));
-    help->addWidget(new QLabel(QString::fromUtf8(MakerContact::Telephone), this));
+    help->addWidget(new QLabel(AboutTexts::telephone(), this));
     top->addLayout(help);
 
     connect(txtPassword_, &QLineEdit::returnPressed, this, &frmPassWord::cmdOK_Click);

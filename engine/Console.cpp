@@ -1,6 +1,7 @@
 #include "Console.h"
 
 #include "Clock.h"
+#include "ConsoleViews.h"
 #include "DailyReport.h"
 #include "EventPump.h"
 #include "MessageBoxes.h"
@@ -45,6 +46,8 @@ Console::Console(Platform& platform, const QString& dataDir)
         notify();
     };
     dispatcher.setHandler("0B", [this] { tickets.AnswerTicketKeys(); });
+    views = std::make_unique<ConsoleViews>(*this);
+    dailyReport = views.get();
     loop.stopStartupTimer = [this] { cancelAutoStart(); };
     loop.onTurn = [this] { notify(); };
 

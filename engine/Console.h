@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class ConsoleViews;
 class DailyReport;
 class Platform;
 class Timer;
@@ -98,7 +99,9 @@ public:
     // Clock timer: the midnight reset is still to be done (set at start-up and in
     // every tick outside minute 00:00).
     bool MidnightArmed = true;
-    // The day view's report time and print step; none until the day view is wired.
+    // The day view, the daily report and the count views.
+    std::unique_ptr<ConsoleViews> views;
+    // The clock timer's report time and print step: the day view's (null: none).
     DailyReport* dailyReport = nullptr;
 
     // The window: shows itself, tells its position (none while minimised), and is

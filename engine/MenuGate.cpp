@@ -1,6 +1,6 @@
 #include "MenuGate.h"
 
-#include "MakerContact.h"
+#include "AboutTexts.h"
 
 const std::vector<MenuGate::Item>& MenuGate::items()
 {
@@ -16,9 +16,9 @@ const std::vector<MenuGate::Item>& MenuGate::items()
         {"&Configs", "nSetStair", QStringLiteral("Set Floor"), {}, true},
         {"&Configs", "nSetTime", QStringLiteral("Set Times"), {}, false},
         {"&Configs", "nSelectPort", QStringLiteral("Select Port"), {}, true},
-        {"&Help", "nContactMe", QString::fromUtf8(MakerContact::Company), {}, false},
-        {"&Help", "nTel", QString::fromUtf8(MakerContact::Telephone), {}, false},
-        {"&Help", "nWeb", QString::fromUtf8(MakerContact::Web), {}, false},
+        {"&Help", "nContactMe", AboutTexts::company(), {}, false},
+        {"&Help", "nTel", AboutTexts::telephone(), {}, false},
+        {"&Help", "nWeb", AboutTexts::web(), {}, false},
         {"&Help", "nAbout", QStringLiteral("About"), {}, false},
     };
     return table;

@@ -2,13 +2,18 @@
 
 #include "Console.h"
 #include "Platform.h"
+#include "ConsoleViews.h"
+#include "ServicePanel.h"
 #include "frmGroups.h"
+#include "frmMsg.h"
 #include "frmOptions.h"
 #include "frmPassWord.h"
 #include "frmReset.h"
 #include "frmStair.h"
 #include "frmTable.h"
+#include "frmSplash.h"
 #include "frmTime.h"
+#include "frmTitle.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -164,6 +169,10 @@ frmMain::frmMain(Console& console, const QString& dataDir)
 
     servicePanelSlot_ = new QVBoxLayout;
     top->addLayout(servicePanelSlot_);
+    panel_ = new ServicePanel(console_, this);
+    panel_->IssueTicket = [this](int key) { console_.tickets.IssueTicket(key); };
+    connect(cmdSelectCom_, &QPushButton::clicked, this, [this] { panel_->cmdSelectCom_Click(); });
+    embedServicePanel(panel_);
 
     registerDialogs();
 
@@ -199,6 +208,12 @@ void frmMain::buildMenus()
 
 void frmMain::registerDialogs()
 {
+    setMenuTarget(QStringLiteral("nSetTitle"), [this] { frmTitle::showModal(console_.titles, this); });
+    setMenuTarget(QStringLiteral("nViewNumber"), [this] { console_.views->views.nViewNumber_Click(this); });
+    setMenuTarget(QStringLiteral("nViewDay"), [this] { console_.views->views.nViewDay_Click(this); });
+    setMenuTarget(QStringLiteral("nViewMonth"), [this] { console_.views->views.nViewMonth_Click(this); });
+    setMenuTarget(QStringLiteral("nMessage"), [this] { frmMsg::open(console_.dataDir(), this); });
+    setMenuTarget(QStringLiteral("nAbout"), [this] { frmSplash::showModal(this); });
     setMenuTarget(QStringLiteral("nSetPrimaryGroup"), [this] {
         frmGroups dialog(console_.stores, this);
         dialog.exec();
@@ -273,6 +288,7 @@ void frmMain::refresh()
     if (optLock_->isChecked() != bool(day.locks.optLock))
         optLock_->setChecked(day.locks.optLock);
     cmdSelectCom_->setEnabled(w.cmdSelectComEnabled);
+    panel_->refresh();
 }
 
 void frmMain::closeEvent(QCloseEvent* event)

@@ -13,6 +13,7 @@ class QLabel;
 class QMenuBar;
 class QPushButton;
 class QVBoxLayout;
+class ServicePanel;
 
 // The operator's console window. It shows the engine's state; it holds none.
 class frmMain : public QWidget {
@@ -64,4 +65,5 @@ private:
     QLabel* lblSum_ = nullptr;
     QPushButton* cmdSelectCom_ = nullptr;
     QVBoxLayout* servicePanelSlot_ = nullptr;
+    ServicePanel* panel_ = nullptr;
 };

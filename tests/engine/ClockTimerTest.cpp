@@ -125,6 +125,7 @@ TEST_F(ClockTimer, DailyReportAndScheduledSounds)
         start(QTime(18, 29, 50));
         scheduleSound("18:30");
         FakeReport report(*console, sim());
+        console->dailyReport = nullptr; // as before the day view existed, unless the case gives one
         if (c.reportTime) {
             report.time = c.reportTime;
             report.fail = c.fail;

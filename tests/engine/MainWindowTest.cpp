@@ -140,10 +140,11 @@ TEST_F(MainWindow, MenusInOrderWithShortcutsAndTheGate)
         EXPECT_EQ(a->text(), i.caption);
         EXPECT_EQ(a->shortcut(), i.shortcut);
     }
-    // The dialogs that exist are wired; the others wait for their registration.
-    for (const char* item : {"nSetPrimaryGroup", "nSetSecondGroup", "nSetStair", "nSetTime", "nSelectPort"})
+    // Every item that opens something is wired; the three Help texts open nothing.
+    for (const char* item : {"nSetPrimaryGroup", "nSetSecondGroup", "nSetSound", "nViewNumber", "nViewDay", "nViewMonth",
+                             "nMessage", "nSetTitle", "nSetStair", "nSetTime", "nSelectPort", "nAbout"})
         EXPECT_TRUE(window->menuGate().hasTarget(item)) << item;
-    for (const char* item : {"nSetSound", "nViewNumber", "nMessage", "nSetTitle", "nAbout", "nTel"})
+    for (const char* item : {"nContactMe", "nTel", "nWeb"})
         EXPECT_FALSE(window->menuGate().hasTarget(item)) << item;
 
     // A menu click goes through the gate: a refused prompt opens nothing.
@@ -163,7 +164,9 @@ TEST_F(MainWindow, WiredItemsOpenTheirDialogsModally)
     window->menuGate().setPrompt([this] { console->password.PasswordOK = true; });
     const std::pair<const char*, const char*> cases[] = {
         {"nSetPrimaryGroup", "Groups"}, {"nSetSecondGroup", "SecondGroup"}, {"nSetStair", "Floor"},
-        {"nSetTime", "Set Time "},      {"nSelectPort", "Options"},
+        {"nSetTime", "Set Time "},      {"nSelectPort", "Options"},     {"nSetTitle", "TITLE"},
+        {"nSetSound", "Set Sounds"},    {"nViewNumber", "Enumeration"}, {"nViewDay", "Enumeration for Day"},
+        {"nViewMonth", "Enumeration for Month"},
     };
     for (const auto& [item, title] : cases) {
         QString seen;

@@ -11,12 +11,9 @@ Console::Console(Platform& platform, const QString& dataDir)
       dispatcher(link, window, serial),
       loop(platform, link, window, serial, day.WaitCount, day.DoneCount),
       stores(dataDir),
-      serviceHours(dataDir,
-                   [this] {
-                       if (!scheduledPlayer)
-                           scheduledPlayer = platform_.createWavePlayer();
-                       return scheduledPlayer.get();
-                   }),
+      soundMainForm(soundMain, platform.createWavePlayer(), dataDir),
+      sound(platform, soundMain, soundMainForm, dataDir),
+      serviceHours(dataDir, [this] { return &sound.Mpl1(); }),
       time(platform.clock(), serviceHours),
       tmrACK(platform.createTimer()),
       tmrTime(platform.createTimer()),
@@ -31,6 +28,7 @@ Console::Console(Platform& platform, const QString& dataDir)
     };
     loop.stopStartupTimer = [this] { cancelAutoStart(); };
     loop.onTurn = [this] { notify(); };
+    sound.soundIdle = [this] { return SoundIdle; };
 
     tmrACK->onTimeout = [this] { tmrACK_Timer(); };
     tmrTime->onTimeout = [this] { tmrTime_Timer(); };
@@ -80,6 +78,10 @@ void Console::Form_Load()
     day.InitDefault();
     // Today's day file, or a fresh day with the start-number dialog.
     day.LoadNum();
+    // Reading the speaker lists loads sound.txt; the tables stay as read for the run.
+    soundMain.LoadSoundTables(sound.settings(), dataDir_);
+    soundMain.InitSoundQueue();
+    soundMainForm.Snd_init();
     for (int i = 1; i <= 15; ++i)
         window.Check1[i] = false;
     window.chkMain = {false, false};
@@ -88,6 +90,7 @@ void Console::Form_Load()
     tmrTime->start(5000);
     day.AutoPrintDone = false;
     day.TimePlayed.fill(false);
+    soundMain.TestFullMode = false;
 }
 
 void Console::Form_Activate()
@@ -108,6 +111,7 @@ void Console::tmrACK_Timer()
 {
     tmrACK->stop();
     day.onCountTick();
+    SoundIdle = soundMain.IsSoundQueueEmpty();
     notify();
     tmrACK->start(2000);
 }
@@ -137,6 +141,12 @@ void Console::stopClicked()
     notify();
 }
 
+void Console::cmdStopSnd_Click()
+{
+    sound.Mpl1().stop();
+    sound.Mpl2().stop();
+}
+
 void Console::cmdExit_Click()
 {
     loop.cmdStop_Click();
@@ -152,12 +162,14 @@ void Console::Form_QueryUnload()
     tmrReset->stop();
     // The group and secondary-list settings are written again at every exit.
     stores.unloadForExit();
+    sound.closeForExit();
     Form_Unload();
 }
 
 void Console::Form_Unload()
 {
     tmrStart->stop();
+    soundMainForm.Form_QueryUnload(); // "Close" to the announcement player
     day.SaveNum();
     serial.CloseComPort();
     if (windowPosition) {

@@ -6,8 +6,12 @@
 #include "PollingLoop.h"
 #include "SerialLink.h"
 #include "ServiceHoursStore.h"
+#include "SoundAnnouncer.h"
+#include "SoundStore.h"
 #include "StartupSettings.h"
 #include "StoresServiceConfig.h"
+#include "frmSoundMain.h"
+#include "mSoundMain.h"
 #include "mTime.h"
 
 #include <QPoint>
@@ -45,6 +49,8 @@ public:
     // The operator's Start and Stop buttons. Either one cancels the automatic Start.
     void startClicked();
     void stopClicked();
+    // "S&top Sound": stops the two media players (not the announcement player).
+    void cmdStopSnd_Click();
 
     Platform& platform() { return platform_; }
     const QString& dataDir() const { return dataDir_; }
@@ -60,8 +66,14 @@ public:
     ConfigStores stores;
     // What the pulls and the answer handlers read of the stores.
     StoresServiceConfig serviceConfig{stores};
-    // The scheduled sounds' player, until the sound settings bring theirs.
-    std::unique_ptr<WavePlayer> scheduledPlayer;
+    // Voice announcements: the queue, the announcement player, the sound settings
+    // (whose Mpl1 also plays the scheduled sounds) and the handlers' view of them.
+    mSoundMain soundMain;
+    frmSoundMain soundMainForm;
+    SoundStore sound;
+    SoundAnnouncer announcer{sound, soundMain};
+    // No announcement was pending at the last count tick.
+    bool SoundIdle = true;
     ServiceHoursStore serviceHours;
     mTime time;
 

@@ -18,9 +18,11 @@ public:
     void close() override;
     Mode mode() const override;
     QString fileName() const override { return path_; }
+    void setVolume(int percent) override;
 
 private:
     QPointer<QMediaPlayer> player_;
     QPointer<QAudioOutput> output_;
     QString path_;
+    int volume_ = 100;
 };

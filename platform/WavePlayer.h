@@ -23,6 +23,9 @@ public:
     // Loudness 0 to 100 for this and every later file; players start at 100.
     // A player without a volume control ignores it.
     virtual void setVolume(int percent) { (void)percent; }
+    // A file that is likely to be opened soon: a player that is slow to load a
+    // file may load it ahead. Only a hint; open() works the same without it.
+    virtual void prepare(const QString& path) { (void)path; }
 
     // The open file played to its end.
     std::function<void()> onEnded;

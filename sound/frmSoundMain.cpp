@@ -41,6 +41,9 @@ void frmSoundMain::mci_Done(int)
         mci_->close();
         if (mci_->open(*file)) {
             mci_->play();
+            // The words after this one load while it plays, so the next starts at once.
+            for (const QString& next : sound_.upcomingFiles(kLoadAhead))
+                mci_->prepare(next);
             return;
         }
     }

@@ -15,6 +15,8 @@ class mSoundMain;
 class frmSoundMain {
 public:
     static constexpr const char* kRingIn = "ringin.wav";
+    // How many of the next words the player is asked to load ahead.
+    static constexpr int kLoadAhead = 5;
 
     frmSoundMain(mSoundMain& sound, std::unique_ptr<WavePlayer> player, QString dataDir);
     ~frmSoundMain();

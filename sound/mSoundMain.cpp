@@ -72,6 +72,22 @@ std::optional<QString> mSoundMain::takeNext()
     }
 }
 
+QStringList mSoundMain::upcomingFiles(int max) const
+{
+    QStringList files;
+    int r = SoundQueueRead;
+    for (int seen = 0; seen < kQueueSize && files.size() < max; ++seen, ++r) {
+        if (r > kQueueSize)
+            r = 1;
+        const SoundQueueItem& item = SoundQueue[r];
+        if (!item.Pending)
+            break;
+        if (item.SoundCode >= 0 && item.SoundCode < kCodes)
+            files << SpeakerTable[tableOf(item.LangCode)][item.SoundCode];
+    }
+    return files;
+}
+
 int mSoundMain::tableOf(int language)
 {
     switch (language) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <array>
@@ -61,6 +62,9 @@ public:
     // 0 to 50 are passed over the same way. No value when the record at the read
     // index is not pending (the index then stays).
     std::optional<QString> takeNext();
+    // The wave files of the next pending records (at most max), in playing order,
+    // without taking them.
+    QStringList upcomingFiles(int max) const;
 
     // The table a language code reads: 0 -> 0, 1 (Chinese) -> 2, 2 (English) -> 1,
     // anything else -> 0.

@@ -14,15 +14,21 @@
 
 namespace {
 
+QCoreApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "test_sound_real_audio";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* a = new QCoreApplication(argc, argv);
+    return *a;
+}
+
 // A short sentence of real wave files through the real player: each file plays to
 // its end before the next starts, in queue order, and a missing file and a file
 // that cannot be played are passed over without stopping the chain.
 TEST(RealAudio, ASentencePlaysItsFilesOneAfterAnother)
 {
-    int argc = 1;
-    char name[] = "test_sound_real_audio";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    app();
     QTemporaryDir data;
     const QDir dir(data.path());
 
@@ -74,6 +80,41 @@ TEST(RealAudio, ASentencePlaysItsFilesOneAfterAnother)
     EXPECT_LT(total, 15000) << "the chain did not stall";
     std::printf("sentence of 900 ms of audio took %lld ms\n", static_cast<long long>(total));
     mci.Form_QueryUnload();
+}
+
+// Files loaded ahead are the ones played; one that failed while it loaded still
+// reports its failure when it is opened, so a chain never waits for it.
+TEST(RealAudio, FilesLoadedAheadPlayAndReportTheirFailures)
+{
+    app();
+    QTemporaryDir data;
+    const QDir dir(data.path());
+    ASSERT_TRUE(soundtest::writeWave(dir.filePath("a.wav"), 150, true));
+    QFile empty(dir.filePath("empty.wav"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+
+    QtWavePlayer player;
+    int ends = 0;
+    int failures = 0;
+    player.onEnded = [&] { ++ends; };
+    player.onFailed = [&] { ++failures; };
+    player.prepare(dir.filePath("a.wav"));
+    player.prepare(dir.filePath("empty.wav"));
+    player.prepare(dir.filePath("missing.wav"));
+    QTest::qWait(1500); // both loads have come to their end
+    EXPECT_EQ(failures, 0) << "a file loaded ahead reports nothing until it is opened";
+
+    ASSERT_TRUE(player.open(dir.filePath("empty.wav")));
+    player.play();
+    EXPECT_EQ(failures, 0) << "never from inside open() or play()";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failures == 1; }, 10000));
+
+    ASSERT_TRUE(player.open(dir.filePath("a.wav")));
+    player.play();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, 10000));
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(player.open(dir.filePath("missing.wav")));
 }
 
 } // namespace

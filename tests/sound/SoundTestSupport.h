@@ -64,6 +64,7 @@ public:
     Mode mode() const override { return inner_->mode(); }
     QString fileName() const override { return inner_->fileName(); }
     void setVolume(int percent) override { inner_->setVolume(percent); }
+    void prepare(const QString& path) override { inner_->prepare(path); }
 
     std::vector<Event> starts;
     std::vector<Event> ends;

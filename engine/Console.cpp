@@ -23,12 +23,9 @@ Console::Console(Platform& platform, const QString& dataDir)
       dispatcher(link, window, serial),
       loop(platform, link, window, serial, day.WaitCount, day.DoneCount),
       stores(dataDir),
-      serviceHours(dataDir,
-                   [this] {
-                       if (!scheduledPlayer)
-                           scheduledPlayer = platform_.createWavePlayer();
-                       return scheduledPlayer.get();
-                   }),
+      soundMainForm(soundMain, platform.createWavePlayer(), dataDir),
+      sound(platform, soundMain, soundMainForm, dataDir),
+      serviceHours(dataDir, [this] { return &sound.Mpl1(); }),
       time(platform.clock(), serviceHours),
       titles(dataDir),
       lpt1(std::make_unique<FilePrinterPort>(platform.settings())),
@@ -50,6 +47,7 @@ Console::Console(Platform& platform, const QString& dataDir)
     dailyReport = views.get();
     loop.stopStartupTimer = [this] { cancelAutoStart(); };
     loop.onTurn = [this] { notify(); };
+    sound.soundIdle = [this] { return SoundIdle; };
 
     tmrACK->onTimeout = [this] { tmrACK_Timer(); };
     tmrTime->onTimeout = [this] { tmrTime_Timer(); };
@@ -112,6 +110,10 @@ void Console::Form_Load()
     }
     // Today's day file, or a fresh day with the start-number dialog.
     day.LoadNum();
+    // Reading the speaker lists loads sound.txt; the tables stay as read for the run.
+    soundMain.LoadSoundTables(sound.settings(), dataDir_);
+    soundMain.InitSoundQueue();
+    soundMainForm.Snd_init();
     for (int i = 1; i <= 15; ++i)
         window.Check1[i] = false;
     window.chkMain = {false, false};
@@ -120,6 +122,7 @@ void Console::Form_Load()
     tmrTime->start(5000);
     day.AutoPrintDone = false;
     day.TimePlayed.fill(false);
+    soundMain.TestFullMode = false;
 }
 
 void Console::Form_Activate()
@@ -139,8 +142,8 @@ void Console::tmrStart_Timer()
 void Console::tmrACK_Timer()
 {
     tmrACK->stop();
-    SoundIdle = !IsSoundQueueEmpty || IsSoundQueueEmpty();
     day.onCountTick();
+    SoundIdle = soundMain.IsSoundQueueEmpty();
     notify();
     tmrACK->start(2000);
 }
@@ -191,11 +194,6 @@ void Console::tmrReset_Timer()
     day.onSaveTick(link.NoReplyCount);
 }
 
-void Console::cmdStopSnd_Click()
-{
-    // The sound settings' players are stopped here once the sound settings exist.
-}
-
 void Console::startClicked()
 {
     cancelAutoStart();
@@ -206,6 +204,12 @@ void Console::stopClicked()
 {
     loop.cmdStop_Click();
     notify();
+}
+
+void Console::cmdStopSnd_Click()
+{
+    sound.Mpl1().stop();
+    sound.Mpl2().stop();
 }
 
 void Console::cmdExit_Click()
@@ -230,12 +234,14 @@ void Console::Form_QueryUnload()
     tmrReset->stop();
     // The group and secondary-list settings are written again at every exit.
     stores.unloadForExit();
+    sound.closeForExit();
     Form_Unload();
 }
 
 void Console::Form_Unload()
 {
     tmrStart->stop();
+    soundMainForm.Form_QueryUnload(); // "Close" to the announcement player
     day.SaveNum();
     serial.CloseComPort();
     if (windowPosition) {

@@ -7,11 +7,15 @@
 #include "SerialLink.h"
 #include "ServiceHoursStore.h"
 #include "SettingsPassword.h"
+#include "SoundAnnouncer.h"
+#include "SoundStore.h"
 #include "StartupSettings.h"
 #include "StoresServiceConfig.h"
 #include "TicketIssue.h"
 #include "TicketTitles.h"
 #include "VniTable.h"
+#include "frmSoundMain.h"
+#include "mSoundMain.h"
 #include "mTime.h"
 
 #include <QPoint>
@@ -47,12 +51,12 @@ public:
     void tmrACK_Timer();
     void tmrTime_Timer();
     void tmrReset_Timer();
-    // "S&top Sound": stops the sound settings' media players.
-    void cmdStopSnd_Click();
 
     // The operator's Start and Stop buttons. Either one cancels the automatic Start.
     void startClicked();
     void stopClicked();
+    // "S&top Sound": stops the two media players (not the announcement player).
+    void cmdStopSnd_Click();
 
     Platform& platform() { return platform_; }
     const QString& dataDir() const { return dataDir_; }
@@ -68,8 +72,14 @@ public:
     ConfigStores stores;
     // What the pulls and the answer handlers read of the stores.
     StoresServiceConfig serviceConfig{stores};
-    // The scheduled sounds' player, until the sound settings bring theirs.
-    std::unique_ptr<WavePlayer> scheduledPlayer;
+    // Voice announcements: the queue, the announcement player, the sound settings
+    // (whose Mpl1 also plays the scheduled sounds) and the handlers' view of them.
+    mSoundMain soundMain;
+    frmSoundMain soundMainForm;
+    SoundStore sound;
+    SoundAnnouncer announcer{sound, soundMain};
+    // No announcement was pending at the last count tick.
+    bool SoundIdle = true;
     ServiceHoursStore serviceHours;
     mTime time;
     // Ticket titles and print modes, the parallel port "LPT1", and the ticket keypads'
@@ -89,12 +99,6 @@ public:
 
     // The settings password and the flag its prompt leaves for the menu items.
     SettingsPassword password;
-
-    // Count timer: no queued sound was pending at its last tick (the sound settings
-    // read it). The sound queue answers through IsSoundQueueEmpty; without one the
-    // queue counts as empty.
-    bool SoundIdle = true;
-    std::function<bool()> IsSoundQueueEmpty;
 
     // Clock timer: the midnight reset is still to be done (set at start-up and in
     // every tick outside minute 00:00).

@@ -8,6 +8,7 @@
 #include "frmMsg.h"
 #include "frmOptions.h"
 #include "frmPassWord.h"
+#include "frmSound.h"
 #include "frmReset.h"
 #include "frmStair.h"
 #include "frmTable.h"
@@ -171,6 +172,7 @@ frmMain::frmMain(Console& console, const QString& dataDir)
     top->addLayout(servicePanelSlot_);
     panel_ = new ServicePanel(console_, this);
     panel_->IssueTicket = [this](int key) { console_.tickets.IssueTicket(key); };
+    panel_->announcer = &console_.announcer;
     connect(cmdSelectCom_, &QPushButton::clicked, this, [this] { panel_->cmdSelectCom_Click(); });
     embedServicePanel(panel_);
 
@@ -208,6 +210,8 @@ void frmMain::buildMenus()
 
 void frmMain::registerDialogs()
 {
+    setMenuTarget(QStringLiteral("nSetSound"),
+                  [this] { OpenSoundDialog(console_.sound, console_.platform().fileChooser(), this); });
     setMenuTarget(QStringLiteral("nSetTitle"), [this] { frmTitle::showModal(console_.titles, this); });
     setMenuTarget(QStringLiteral("nViewNumber"), [this] { console_.views->views.nViewNumber_Click(this); });
     setMenuTarget(QStringLiteral("nViewDay"), [this] { console_.views->views.nViewDay_Click(this); });

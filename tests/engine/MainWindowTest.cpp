@@ -238,11 +238,10 @@ TEST_F(MainWindow, CountTimerStopsDuringItsTickAndKeepsSoundIdle)
 {
     std::vector<bool> activeDuring;
     console->onChanged = [&] { activeDuring.push_back(console->tmrACK->isActive()); };
-    bool queueEmpty = false;
-    console->IsSoundQueueEmpty = [&] { return queueEmpty; };
+    console->soundMain.SoundQueue[1].Pending = 1;
     sim.advance(2500);
     EXPECT_FALSE(console->SoundIdle);
-    queueEmpty = true;
+    console->soundMain.SoundQueue[1].Pending = 0;
     sim.advance(2000);
     EXPECT_TRUE(console->SoundIdle);
     EXPECT_EQ(activeDuring, (std::vector<bool>{false, false}));

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -260,7 +262,15 @@ TEST(CallServer, RandomBytesLeaveTheBoardServing)
     Sender sender;
     ASSERT_TRUE(sender.connectTo(b.port));
     sender.send(noise);
-    QTest::qWait(200);
+    // The call must come in a receive of its own: wait until the board has taken every
+    // byte of the noise, however long a loaded machine takes for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        int unsent = 0, unread = 0;
+        QTcpSocket *connection = b.board->tcpServer()->connection();
+        return connection && ioctl(int(sender.socket.socketDescriptor()), SIOCOUTQ, &unsent) == 0 && unsent == 0
+            && ioctl(int(connection->socketDescriptor()), FIONREAD, &unread) == 0 && unread == 0
+            && connection->bytesAvailable() == 0;
+    }, 30000));
     sender.send("ZEL-SEND DATA:123405");
     ASSERT_TRUE(sender.waitReply(5));
     EXPECT_EQ(sender.reply, "CMDOK");

@@ -14,6 +14,14 @@ struct BoardOptions
     QList<QHostAddress> allowed; // empty: loopback only
 };
 
-// Reads the arguments (the program name first). On a bad argument, returns nothing and
-// says why in *error.
-std::optional<BoardOptions> parseBoardOptions(const QStringList &arguments, QString *error);
+// What the command line asks for: the board with its options, or a text and an end.
+struct BoardCommandLine
+{
+    std::optional<BoardOptions> options; // set: run the board
+    QString text; // otherwise: the help or version text for stdout, or the error for stderr
+    int exitCode = 0; // 0 after help or version, 2 after an error
+};
+
+// Reads the arguments (the program name first). Needs no application object, so it
+// works before the GUI starts and on a machine without a display.
+BoardCommandLine parseBoardOptions(const QStringList &arguments);

@@ -2,11 +2,16 @@
 
 #include "CallMessage.h"
 
+#include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray kReply = "CMDOK";
@@ -17,13 +22,30 @@ QHostAddress plainAddress(const QHostAddress &address)
     const quint32 v4 = address.toIPv4Address(&isV4);
     return isV4 ? QHostAddress(v4) : address;
 }
+
+// Whether the connection behind this descriptor ended with a reset from the sender.
+// Qt reports a reset like an orderly close, and has closed its own descriptor by then;
+// the kernel still knows: a reset closes the socket at once (an orderly close leaves it
+// waiting for our side), and a reset that only answered our reply after the sender's
+// orderly close leaves its "broken pipe" unread.
+bool endedWithReset(int fd)
+{
+    tcp_info info{};
+    socklen_t infoSize = sizeof info;
+    int pending = 0;
+    socklen_t pendingSize = sizeof pending;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &infoSize) != 0
+        || getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &pendingSize) != 0)
+        return false;
+    return info.tcpi_state == TCP_CLOSE && pending != EPIPE;
+}
 }
 
 int socketErrorNumber(QAbstractSocket::SocketError error)
 {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError: return 10061;
-    case QAbstractSocket::RemoteHostClosedError: return 10054;
+    case QAbstractSocket::RemoteHostClosedError: return kConnectionResetNumber;
     case QAbstractSocket::HostNotFoundError: return 11001;
     case QAbstractSocket::SocketAccessError: return 10013;
     case QAbstractSocket::SocketResourceError: return 10055;
@@ -96,6 +118,10 @@ void CallServer::tryListen()
     // Say it once per failure, not at every retry.
     if (!listenFailureShown_) {
         listenFailureShown_ = true;
+        // Also where a headless board's operator looks.
+        std::fprintf(stderr, "%s: cannot listen on port %u: %s; trying again every %d seconds\n",
+                     qPrintable(QCoreApplication::applicationName()), unsigned(port_),
+                     qPrintable(server_->errorString()), kRetryListenMs / 1000);
         emit socketError(socketErrorNumber(server_->serverError()));
     }
     retry_.start();
@@ -112,6 +138,8 @@ void CallServer::onNewConnection()
         // Stop listening while this client is served: others are refused at once.
         server_->close();
         connection_ = socket;
+        // A second handle on the socket, so its end can still be examined after Qt closed it.
+        endProbe_ = fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
         socket->setParent(this);
         configure(socket);
         connect(socket, &QTcpSocket::readyRead, this, &CallServer::onReadyRead);
@@ -155,10 +183,15 @@ void CallServer::onReadyRead()
 
 void CallServer::onConnectionError(QAbstractSocket::SocketError error)
 {
-    // The client leaving (a reset included) is its normal end, followed by disconnected.
-    if (error == QAbstractSocket::RemoteHostClosedError)
-        return;
-    emit socketError(socketErrorNumber(error));
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        // The client leaving is its normal end, followed by disconnected; a reset is a
+        // failure like the others.
+        if (endProbe_ < 0 || !endedWithReset(endProbe_))
+            return;
+        emit socketError(kConnectionResetNumber);
+    } else {
+        emit socketError(socketErrorNumber(error));
+    }
     dropConnection();
 }
 
@@ -170,6 +203,9 @@ void CallServer::releaseConnection()
     connection_->abort();
     connection_->deleteLater();
     connection_ = nullptr;
+    if (endProbe_ >= 0)
+        ::close(endProbe_);
+    endProbe_ = -1;
 }
 
 void CallServer::dropConnection()

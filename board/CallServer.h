@@ -56,11 +56,15 @@ private:
     QList<QHostAddress> allowed_;
     QTcpServer *server_;
     QTcpSocket *connection_ = nullptr;
+    int endProbe_ = -1; // a duplicate of the connection's descriptor, or -1
     quint16 port_ = 0;
     bool closed_ = true;
     bool listenFailureShown_ = false;
     QTimer retry_;
 };
+
+// The number shown when a sender resets its connection.
+constexpr int kConnectionResetNumber = 10054;
 
 // The error number shown for a socket failure, in the numbering of the board's
 // original platform (10054 for a connection reset, and so on).

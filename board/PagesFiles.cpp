@@ -34,14 +34,24 @@ std::optional<QString> runningTextFromTitle(const QByteArray &file)
 {
     if (file.isEmpty())
         return std::nullopt; // no value at all
-    // The first three bytes are never shown (a UTF-8 signature goes this way).
-    const QByteArray text = firstQuotedListValue(file).mid(3);
-    // Text written today is UTF-8; older files are in the Vietnamese code page.
+    // A file saved with a UTF-8 signature: the signature is what the three dropped
+    // characters were meant for.
+    static const QByteArray kSignature = "\xEF\xBB\xBF";
+    if (file.startsWith(kSignature))
+        return QString::fromUtf8(firstQuotedListValue(file.mid(kSignature.size())));
+    const QByteArray value = firstQuotedListValue(file);
+    // Text written today is UTF-8; older files are in the Vietnamese code page. Three
+    // characters are dropped, never three bytes of a longer UTF-8 letter.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8.decode(text);
-    if (!utf8.hasError())
-        return decoded;
-    return decodeCodePageText(text);
+    const QString decoded = utf8.decode(value);
+    if (!utf8.hasError()) {
+        qsizetype start = 0;
+        for (int dropped = 0; dropped < 3 && start < decoded.size(); ++dropped)
+            start += decoded[start].isHighSurrogate() && start + 1 < decoded.size() ? 2 : 1;
+        return decoded.mid(start);
+    }
+    // In the code page every byte is one character.
+    return decodeCodePageText(value.mid(3));
 }
 
 std::optional<int> pageDelayFromFile(const QByteArray &file)

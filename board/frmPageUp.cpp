@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <optional>
 
@@ -50,19 +52,53 @@ void setTextColour(QLabel *label, const QColor &colour)
     label->setPalette(palette);
 }
 
+// A board label draws its one line of text with the baseline at its text line's top
+// plus the board font's ascent, whatever the text holds. A plain label moves its
+// baseline down when a letter comes from a fallback font with a taller ascent (the
+// Vietnamese ones do), which pushes the bottom line's descenders out of the window.
+class BoardLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        // A line break ends what one line of the board shows.
+        QString line = text();
+        const qsizetype end = line.indexOf(QRegularExpression("[\r\n]"));
+        if (end >= 0)
+            line.truncate(end);
+        const QFontMetrics metrics(font());
+        const QRect box = contentsRect();
+        const int width = metrics.horizontalAdvance(line);
+        int left = box.left();
+        if (alignment() & Qt::AlignRight)
+            left = box.right() + 1 - width;
+        else if (alignment() & Qt::AlignHCenter)
+            left = box.left() + (box.width() - width) / 2;
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(QPoint(left, box.top() + metrics.ascent()), line);
+    }
+};
+
 QLabel *makeLabel(QWidget *parent, const TwipRect &place, const QString &text, const QFont &font,
                   const QColor &colour, Qt::Alignment alignment)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new BoardLabel(parent);
     label->setTextFormat(Qt::PlainText); // texts from files and the network are never markup
-    label->setGeometry(toPixels(place));
     label->setFont(font);
     label->setAlignment(alignment | Qt::AlignTop);
-    // Stacked Vietnamese tone marks (the acute over "Ố") rise above the font's ascent:
-    // keep them inside the box instead of cutting them off.
+    // Stacked Vietnamese tone marks (the acute over "Ố") rise above the font's ascent.
+    // The box grows upward by that much, so the marks are not cut off while the text
+    // line keeps its designed place: a margin pushing the text down would move the
+    // baseline and cut the descenders of the bottom line off at the window's edge.
     const QFontMetrics metrics(font);
-    const int overflow = -metrics.tightBoundingRect(QString::fromUtf8("ỐẤỚ")).top() - metrics.ascent();
-    label->setContentsMargins(0, qMax(0, overflow), 0, 0);
+    const int rise = qMax(0, -metrics.tightBoundingRect(QString::fromUtf8("ỐẤỚ")).top() - metrics.ascent());
+    label->setGeometry(toPixels(place).adjusted(0, -rise, 0, 0));
+    label->setContentsMargins(0, rise, 0, 0);
     setTextColour(label, colour);
     label->setText(text);
     return label;

@@ -42,9 +42,10 @@ int fail(const QByteArray& message, int code)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("busim");
-
+    // The command line first, the same way as the console and the board read theirs.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Simulated counter-bus devices. Answers valid frames addressed to a scripted device.\n"
@@ -56,7 +57,9 @@ int main(int argc, char* argv[])
         "  press [ADDR] KEY[,KEY...]         ticket keypad ADDR (default 255) answers its next\n"
         "                                    status row with these keys pressed (1-10)\n"
         "  quit");
-    parser.addHelpOption();
+    const QCommandLineOption helpOption({"h", "help"}, "Shows this help.");
+    const QCommandLineOption versionOption("version", "Shows the version.");
+    parser.addOptions({helpOption, versionOption});
     parser.addOption({"device", "Serve this tty instead of a new pseudo-terminal.", "PATH"});
     parser.addOption({"link", "Make a symlink to the device at PATH (removed on exit).", "PATH"});
     parser.addOption({"answer", "Standing answer: ADDR=CODE:DATA[@DELAYMS], ADDR decimal or 0xHH. Repeatable.",
@@ -65,9 +68,22 @@ int main(int argc, char* argv[])
                                "Repeatable: one press per status row, in order.",
                       "PRESS"});
     parser.addOption({"log", "Append the RX/TX log to FILE instead of stdout.", "FILE"});
-    parser.process(app);
+    if (!parser.parse(arguments))
+        return fail(parser.errorText().toLocal8Bit(), 2);
+    if (parser.isSet(helpOption)) {
+        // Without an application object Qt cannot name the program itself.
+        std::fputs(qPrintable(parser.helpText().replace("<executable_name>", "busim")), stdout);
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        std::printf("busim %s\n", OSTREL_VERSION);
+        return 0;
+    }
     if (!parser.positionalArguments().isEmpty())
         return fail("unexpected argument: " + parser.positionalArguments().front().toLocal8Bit(), 2);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("busim");
 
     BusScript script;
     for (const QString& option : parser.values("answer")) {

@@ -18,6 +18,13 @@ TEST(PagesFiles, RunningTextIsTheFirstValueFromItsFourthCharacter)
         {"\"xyzWelcome, please wait\"\r\n", "Welcome, please wait"},
         {"\xEF\xBB\xBFXin ch\xC3\xA0o qu\xC3\xBD kh\xC3\xA1" "ch\r\n", QString::fromUtf8("Xin chào quý khách")},
         {"xyzXin ch\xE0o\r\n", QString::fromUtf8("Xin chào")}, // the Vietnamese code page
+        // Three characters, not three bytes: a two-byte letter among them stays whole.
+        {"\xC3\xA0xyXin ch\xC3\xA0o\r\n", QString::fromUtf8("Xin chào")},
+        {"x\xE1\xBB\x9Ay\xE1\xBB\x9Cn", QString::fromUtf8("Ờn")},
+        {"\"\xF0\x9F\x98\x80" "ab\xC4\x90\xC3\xB4ng\"\r\n", QString::fromUtf8("Đông")},
+        {"\xEF\xBB\xBF\"Xin ch\xC3\xA0o, qu\xC3\xBD\"\r\n", QString::fromUtf8("Xin chào, quý")},
+        {"\xEF\xBB\xBF\r\n", ""},
+        {"\xC3\xA0\xC3\xA0\xC3\xA0", ""},
         {"xyz\r\nsecond line\r\n", ""},
         {"\r\nsecond line\r\n", ""},
         {"abc", ""},
@@ -52,22 +59,24 @@ TEST(PagesFiles, PageDelayIsAnyWholeNumberOfSecondsUpToADay)
 
 TEST(BoardOptions, CommandLine)
 {
-    QString error;
-    const auto defaults = parseBoardOptions({"kesmar"}, &error);
-    ASSERT_TRUE(defaults);
-    EXPECT_EQ(defaults->port, 6005);
-    EXPECT_TRUE(defaults->allowed.isEmpty());
+    const auto defaults = parseBoardOptions({"kesmar"});
+    ASSERT_TRUE(defaults.options);
+    EXPECT_EQ(defaults.options->port, 6005);
+    EXPECT_TRUE(defaults.options->allowed.isEmpty());
 
-    const auto set = parseBoardOptions({"kesmar", "--dir", "/srv/board", "--port", "7000", "--allow", "10.0.0.5,::1"}, &error);
-    ASSERT_TRUE(set);
-    EXPECT_EQ(set->dir, "/srv/board");
-    EXPECT_EQ(set->port, 7000);
-    EXPECT_EQ(set->allowed, QList<QHostAddress>({QHostAddress("10.0.0.5"), QHostAddress("::1")}));
+    const auto set = parseBoardOptions({"kesmar", "--dir", "/srv/board", "--port", "7000", "--allow", "10.0.0.5,::1"});
+    ASSERT_TRUE(set.options);
+    EXPECT_EQ(set.options->dir, "/srv/board");
+    EXPECT_EQ(set.options->port, 7000);
+    EXPECT_EQ(set.options->allowed, QList<QHostAddress>({QHostAddress("10.0.0.5"), QHostAddress("::1")}));
 
     for (const QStringList &bad : {QStringList{"kesmar", "--port", "0"}, QStringList{"kesmar", "--port", "70000"},
-                                   QStringList{"kesmar", "--allow", "not-an-address"}, QStringList{"kesmar", "extra"}}) {
-        EXPECT_FALSE(parseBoardOptions(bad, &error)) << bad.join(' ').toStdString();
-        EXPECT_FALSE(error.isEmpty());
+                                   QStringList{"kesmar", "--allow", "not-an-address"}, QStringList{"kesmar", "extra"},
+                                   QStringList{"kesmar", "--bogus"}}) {
+        const auto result = parseBoardOptions(bad);
+        EXPECT_FALSE(result.options) << bad.join(' ').toStdString();
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.text.startsWith("kesmar: ")) << result.text.toStdString();
     }
 }
 

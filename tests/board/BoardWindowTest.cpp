@@ -95,6 +95,38 @@ TEST(BoardWindow, RunningTextStepsLeftAndReentersFromTheRight)
     EXPECT_EQ(run->x(), 1366);
 }
 
+// Each label's text line starts at its designed top, whatever room its tone marks take
+// above it.
+TEST(BoardWindow, TextLinesStartAtTheirDesignedPlaces)
+{
+    BoardUnderTest b;
+    auto lineTop = [](const QLabel *label) { return label->y() + label->contentsMargins().top(); };
+    auto labelWithText = [&](const char *text) {
+        for (QLabel *label : b.board->findChildren<QLabel *>()) {
+            if (label->text() == QString::fromUtf8(text))
+                return label;
+        }
+        return static_cast<QLabel *>(nullptr);
+    };
+    for (const char *header : {"NGÀY", "GIỜ"}) {
+        ASSERT_TRUE(labelWithText(header)) << header;
+        EXPECT_EQ(lineTop(labelWithText(header)), 7) << header;
+    }
+    for (const char *header : {"SỐ STT", "QUẦY"}) {
+        ASSERT_TRUE(labelWithText(header)) << header;
+        EXPECT_EQ(lineTop(labelWithText(header)), 118) << header;
+    }
+    EXPECT_EQ(lineTop(b.board->lblDate()), 33);
+    EXPECT_EQ(lineTop(b.board->lblHour()), 33);
+    EXPECT_EQ(lineTop(b.board->lblRun()), 679);
+    const int numberTops[] = {206, 299, 393, 486, 580}, tableTops[] = {207, 300, 394, 487, 581};
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(lineTop(b.board->lblNumIn(row)), numberTops[row]);
+        EXPECT_EQ(lineTop(b.board->lblTable(row)), tableTops[row]);
+    }
+}
+
 TEST(BoardWindow, MarkerBlinksOverTheBottomRow)
 {
     BoardUnderTest b;

@@ -1,4 +1,5 @@
 #include "BoardTestSupport.h"
+#include "BoardOptions.h"
 #include "CallServer.h"
 
 #include <QMessageBox>
@@ -6,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -61,6 +64,29 @@ TEST(CallServer, EachReceiveIsOneMessage)
         EXPECT_EQ(sender.exchangeAndLeave(c.received), c.reply);
         EXPECT_EQ(b.rows(), c.rows);
         EXPECT_TRUE(waitListening(b)) << "listens again once the sender has left";
+        EXPECT_EQ(b.board->errorBox(), nullptr) << "leaving is no error";
+    }
+}
+
+// Senders that leave in an orderly way, even before the reply reached them: no error box.
+TEST(CallServer, OrderlyClosesShowNoError)
+{
+    BoardUnderTest b;
+    ASSERT_TRUE(waitListening(b));
+    for (const bool waitForReply : {true, false}) {
+        SCOPED_TRACE(waitForReply);
+        Sender sender;
+        ASSERT_TRUE(sender.connectTo(b.port));
+        sender.send("ZEL-SEND DATA:123405");
+        if (waitForReply) {
+            ASSERT_TRUE(sender.waitReply(5));
+        }
+        // The reply of a sender that closed without waiting comes back as a reset.
+        sender.socket.close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return b.board->tcpServer()->connection() == nullptr; }, 5000));
+        ASSERT_TRUE(waitListening(b));
+        QTest::qWait(100);
+        EXPECT_EQ(b.board->errorBox(), nullptr);
     }
 }
 
@@ -132,6 +158,39 @@ TEST(CallServer, SenderOutsideTheAllowListChangesNothing)
     EXPECT_EQ(b.rows(), rowsWithBottom("1234|05"));
 }
 
+TEST(CallServer, AllowListDecidesWhichSendersAreTaken)
+{
+    struct Case
+    {
+        QStringList arguments; // the --allow options given
+        const char *peer;
+        bool taken;
+    };
+    const QList<Case> cases = {
+        {{}, "127.0.0.1", true},
+        {{}, "::ffff:127.0.0.1", true},
+        {{}, "::1", true},
+        {{}, "10.0.0.5", false},
+        {{}, "::ffff:10.0.0.5", false},
+        {{"--allow", "10.0.0.5"}, "10.0.0.5", true},
+        {{"--allow", "10.0.0.5"}, "::ffff:10.0.0.5", true},
+        {{"--allow", "10.0.0.5"}, "127.0.0.1", false},
+        {{"--allow", "10.0.0.5"}, "10.0.0.6", false},
+        // Repeated options add up, as do the addresses of one option.
+        {{"--allow", "10.0.0.5", "--allow", "192.168.1.20,::1"}, "10.0.0.5", true},
+        {{"--allow", "10.0.0.5", "--allow", "192.168.1.20,::1"}, "192.168.1.20", true},
+        {{"--allow", "10.0.0.5", "--allow", "192.168.1.20,::1"}, "::1", true},
+        {{"--allow", "10.0.0.5", "--allow", "192.168.1.20,::1"}, "127.0.0.1", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.arguments.join(' ') + " from " + c.peer).toStdString());
+        const BoardCommandLine command = parseBoardOptions(QStringList{"kesmar"} + c.arguments);
+        ASSERT_TRUE(command.options) << command.text.toStdString();
+        const CallServer server(command.options->allowed);
+        EXPECT_EQ(server.isAllowed(QHostAddress(c.peer)), c.taken);
+    }
+}
+
 TEST(CallServer, ResetConnectionAndSocketErrorBothLeadBackToListening)
 {
     BoardUnderTest b;
@@ -146,6 +205,10 @@ TEST(CallServer, ResetConnectionAndSocketErrorBothLeadBackToListening)
     setsockopt(int(resetting.socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &hardClose, sizeof hardClose);
     resetting.socket.abort();
     ASSERT_TRUE(waitListening(b));
+    ASSERT_NE(b.board->errorBox(), nullptr) << "a reset is shown like any other failure";
+    EXPECT_EQ(b.board->errorBox()->text(), "Error +10054 !");
+    EXPECT_TRUE(b.board->errorBox()->isVisible());
+    b.board->errorBox()->hide();
 
     // Any other failure of the connection shows its number in one reused box, and the
     // board goes on taking calls.
@@ -199,7 +262,15 @@ TEST(CallServer, RandomBytesLeaveTheBoardServing)
     Sender sender;
     ASSERT_TRUE(sender.connectTo(b.port));
     sender.send(noise);
-    QTest::qWait(200);
+    // The call must come in a receive of its own: wait until the board has taken every
+    // byte of the noise, however long a loaded machine takes for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        int unsent = 0, unread = 0;
+        QTcpSocket *connection = b.board->tcpServer()->connection();
+        return connection && ioctl(int(sender.socket.socketDescriptor()), SIOCOUTQ, &unsent) == 0 && unsent == 0
+            && ioctl(int(connection->socketDescriptor()), FIONREAD, &unread) == 0 && unread == 0
+            && connection->bytesAvailable() == 0;
+    }, 30000));
     sender.send("ZEL-SEND DATA:123405");
     ASSERT_TRUE(sender.waitReply(5));
     EXPECT_EQ(sender.reply, "CMDOK");

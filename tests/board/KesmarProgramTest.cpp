@@ -3,6 +3,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,7 +11,8 @@ namespace {
 // The real kesmar program, offscreen, on a temporary folder and a free port.
 struct RunningBoard
 {
-    RunningBoard()
+    explicit RunningBoard(quint16 onPort = freePort())
+        : port(onPort)
     {
         writeFile(dir.path() + "/pages/title.txt", "xyzWelcome\r\n");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -63,7 +65,7 @@ struct RunningBoard
     }
 
     QTemporaryDir dir;
-    quint16 port = freePort();
+    quint16 port;
     QProcess process;
 };
 
@@ -97,6 +99,43 @@ TEST(KesmarProgram, ThousandShortConnectionsLeaveItServing)
     }
     EXPECT_EQ(board.callOnNewConnection("ZEL-SEND DATA:123405"), "CMDOK");
     EXPECT_EQ(board.process.state(), QProcess::Running);
+}
+
+TEST(KesmarProgram, SigtermAndSigintEndItCleanly)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        RunningBoard board;
+        QTcpSocket sender;
+        ASSERT_TRUE(board.connect(sender));
+        EXPECT_EQ(RunningBoard::call(sender, "ZEL-SEND DATA:123405"), "CMDOK");
+        ::kill(pid_t(board.process.processId()), signal);
+        ASSERT_TRUE(board.process.waitForFinished(10000));
+        EXPECT_EQ(board.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(board.process.exitCode(), 0);
+        EXPECT_TRUE(sender.state() == QAbstractSocket::UnconnectedState || sender.waitForDisconnected(5000))
+            << "the board closed its socket";
+    }
+}
+
+TEST(KesmarProgram, PortThatCannotBeListenedOnIsOneLineOnStderr)
+{
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::Any, 0));
+    RunningBoard board(squatter.serverPort());
+    const QByteArray line = "kesmar: cannot listen on port " + QByteArray::number(board.port) + ": ";
+    QByteArray err;
+    EXPECT_TRUE(QTest::qWaitFor([&] { err += board.process.readAllStandardError(); return err.contains(line); }, 10000))
+        << err.constData();
+    QTest::qWait(6000); // past one retry: still the one line
+    err += board.process.readAllStandardError();
+    EXPECT_EQ(err.count(line), 1) << err.constData();
+    EXPECT_EQ(board.process.state(), QProcess::Running);
+
+    squatter.close();
+    QTcpSocket sender;
+    ASSERT_TRUE(board.connect(sender)) << "taken once free";
+    EXPECT_EQ(RunningBoard::call(sender, "ZEL-SEND DATA:123405"), "CMDOK");
 }
 
 TEST(KesmarProgram, RealPlayerPlaysAClipOnceAndReportsItsEnd)

@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,19 +25,47 @@ void syncFolder(const QString& path)
 
 namespace Files {
 
-ReadResult read(const QString& path, QByteArray* out)
+ReadResult read(const QString& path, QByteArray* out, qint64 maxBytes)
 {
     out->clear();
-    QFile f(path);
-    if (!f.exists())
-        return ReadResult::Missing;
-    if (!f.open(QIODevice::ReadOnly))
-        return ReadResult::Unreadable;
-    *out = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        out->clear();
+    // Non-blocking, so that opening a FIFO returns at once; anything but a regular
+    // file is then refused before a read could wait on it.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         return ReadResult::Unreadable;
     }
+    const qint64 limit = qMax<qint64>(maxBytes, 0);
+    // One byte past the bound tells a file that is too large from one that fits.
+    out->resize(qMin<qint64>(qMax<qint64>(st.st_size, 0), limit) + 1);
+    qint64 got = 0;
+    for (;;) {
+        if (got == out->size()) {
+            if (got > limit)
+                break;
+            out->resize(qMin<qint64>(got * 2 + 4096, limit + 1));
+        }
+        const ssize_t n = ::read(fd, out->data() + got, size_t(out->size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            out->clear();
+            return ReadResult::Unreadable;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (got > limit) {
+        out->truncate(limit);
+        return ReadResult::TooLarge;
+    }
+    out->truncate(got);
     return ReadResult::Ok;
 }
 

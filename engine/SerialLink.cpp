@@ -13,6 +13,8 @@ SerialLink::SerialLink(Platform& platform, LinkState& link, WindowState& window)
     : platform_(platform), link_(link), window_(window)
 {
     platform_.serialPort().onReadyRead = [this] { MSComm_OnComm(); };
+    // The port dialog and the caption show the truth after a vanished device.
+    platform_.serialPort().onClosedByError = [this] { link_.PortIsOpen = false; };
 }
 
 QString SerialLink::devicePathOf(int comNumber) const

@@ -176,7 +176,9 @@ TEST_F(LinkFixture, ClosedOrVanishedPortSendsNothingAndWaitsNot)
     EXPECT_TRUE(console.window.Text1.isEmpty());
 
     ASSERT_TRUE(console.serial.OpenComPort());
+    ASSERT_TRUE(console.link.PortIsOpen);
     sim.simSerial().vanish();
+    EXPECT_FALSE(console.link.PortIsOpen) << "a port closed on its error is not open";
     EXPECT_FALSE(console.serial.SendEE(3, "0000"));
     EXPECT_EQ(sim.nowMs(), t0);
 }

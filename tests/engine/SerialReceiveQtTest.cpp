@@ -131,3 +131,14 @@ TEST_F(PtyLink, AnswerArrivingInsideAForeignLoopDuringAHandlersWaitIsDispatchedT
         EXPECT_TRUE(dispatchedInForeign[1]) << c.name << ": the answer waited for the foreign loop to end";
     }
 }
+
+TEST_F(PtyLink, VanishedDeviceClearsPortIsOpen)
+{
+    ASSERT_TRUE(link.PortIsOpen);
+    ::close(master); // the device side goes away
+    master = -1;
+    const qint64 end = platform->clock().monotonicMs() + 3000;
+    platform->pump().waitUntil([end] { return end; }, [&] { return !platform->serialPort().isOpen(); });
+    ASSERT_FALSE(platform->serialPort().isOpen());
+    EXPECT_FALSE(link.PortIsOpen);
+}

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 DayRecords::DayRecords(Clock& clock, QString dataDir)
     : clock_(clock), dataDir_(std::move(dataDir)), day_(clock.now().date())
@@ -62,7 +63,10 @@ bool DayRecords::mayReplace(const QString& path)
     QString aside = base;
     for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
         aside = base + QLatin1Char('-') + QString::number(n);
-    if (::rename(name.constData(), QFile::encodeName(aside).constData()) != 0)
+    // A second link keeps the name taken until the new file replaces it atomically;
+    // where links are not supported, a rename moves it.
+    const QByteArray asideName = QFile::encodeName(aside);
+    if (::link(name.constData(), asideName.constData()) != 0 && ::rename(name.constData(), asideName.constData()) != 0)
         return false;
     std::fprintf(stderr, "ostrel: %s could not be loaded as its day's file; kept it as %s and started the day afresh\n",
                  qPrintable(QFileInfo(path).fileName()), qPrintable(QFileInfo(aside).fileName()));

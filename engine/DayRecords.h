@@ -69,7 +69,7 @@ public:
 private:
     // Before the first write of a day file this run has neither loaded nor written:
     // a file already there (damaged, unreadable, or of a day we did not load) is
-    // moved aside, never overwritten. False when it is there and could not be moved.
+    // kept under another name, never overwritten. False when that failed.
     bool mayReplace(const QString& path);
     bool writeDayFile(const QString& path, const QByteArray& bytes);
 

@@ -1,5 +1,6 @@
 #include "Console.h"
 
+#include "DataFolder.h"
 #include "EventPump.h"
 #include "Platform.h"
 #include "Timer.h"
@@ -58,6 +59,9 @@ void Console::cancelAutoStart()
 void Console::Main()
 {
     StartUpDone = false;
+    // What saves killed halfway left behind goes before anything is loaded.
+    if (!dataDir_.isEmpty())
+        DataFolder::removeStaleSaveTemporaries(dataDir_);
     startup.LoadStartupSettings(platform_.settings(), link);
     // The load step runs before the port is configured and opened.
     Form_Load();
@@ -150,6 +154,8 @@ void Console::Form_QueryUnload()
         return;
     closing_ = true;
     tmrReset->stop();
+    // The day's tickets first: a slow or huge settings file must not hold them up.
+    day.SaveNum();
     // The group and secondary-list settings are written again at every exit.
     stores.unloadForExit();
     Form_Unload();
@@ -158,7 +164,6 @@ void Console::Form_QueryUnload()
 void Console::Form_Unload()
 {
     tmrStart->stop();
-    day.SaveNum();
     serial.CloseComPort();
     if (windowPosition) {
         if (const auto pos = windowPosition()) {

@@ -1,7 +1,9 @@
 #include "Files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 
 namespace {
 qint64 g_failAfter = -1;
+std::function<void(const QString&)> g_writeObserver;
 
 void syncFolder(const QString& path)
 {
@@ -87,9 +90,39 @@ bool writeAtomic(const QString& path, const QByteArray& bytes)
     if (!f.commit())
         return false;
     syncFolder(path);
+    if (g_writeObserver)
+        g_writeObserver(path);
     return true;
 }
 
+bool isTemporaryOf(const QString& entryName, QString* fileName)
+{
+    // QSaveFile's temporary: the name, a dot and six random letters.
+    static const QRegularExpression pattern(QStringLiteral("^(.+)\\.[A-Za-z]{6}$"));
+    const QRegularExpressionMatch m = pattern.match(entryName);
+    if (!m.hasMatch())
+        return false;
+    *fileName = m.captured(1);
+    return true;
+}
+
+int removeStaleTemporaries(const QString& folder, const std::function<bool(const QString& fileName)>& owns)
+{
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        QString target;
+        if (!isTemporaryOf(entry, &target) || !owns(target))
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(entry));
+        struct stat st = {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 void failWritesAfterBytesForTesting(qint64 bytes) { g_failAfter = bytes; }
+void observeWritesForTesting(std::function<void(const QString& path)> observer) { g_writeObserver = std::move(observer); }
 
 } // namespace Files

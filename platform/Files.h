@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace Files {
 
 enum class ReadResult { Ok, Missing, Unreadable, TooLarge };
@@ -20,7 +22,17 @@ ReadResult read(const QString& path, QByteArray* out, qint64 maxBytes = DefaultM
 // rename over the old one, sync the folder. On failure the old file is whole.
 bool writeAtomic(const QString& path, const QByteArray& bytes);
 
+// The temporary file that an interrupted writeAtomic of fileName leaves beside it:
+// "<fileName>." and six letters.
+bool isTemporaryOf(const QString& entryName, QString* fileName);
+
+// Removes from folder the regular files that are temporaries of writeAtomic for a
+// file that owns() names, and only those. Returns how many it removed.
+int removeStaleTemporaries(const QString& folder, const std::function<bool(const QString& fileName)>& owns);
+
 // Test hook: the next writes fail after this many bytes (negative: never).
 void failWritesAfterBytesForTesting(qint64 bytes);
+// Test hook: told the path of every file that writeAtomic replaced, in order.
+void observeWritesForTesting(std::function<void(const QString& path)> observer);
 
 } // namespace Files

@@ -19,10 +19,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Console& console_;
+    // The activation step runs when this window becomes active for the first time
+    // or after another window of the program was active, not when the program as a
+    // whole comes back from another one.
+    bool activatedBefore_ = false;
+    bool otherOwnWindowActive_ = false;
     QLabel* imgTitle_ = nullptr;
     std::array<QLabel*, 16> lblTable_{};
     std::array<QLabel*, 16> lblDone_{};

@@ -1,4 +1,5 @@
 #include "StartNumber.h"
+#include "../platform/TestApplication.h"
 #include "SimPlatform.h"
 #include "frmReset.h"
 
@@ -13,17 +14,6 @@
 
 namespace {
 
-// One application for the whole run, never destroyed: Qt's own statics may go
-// first at exit.
-void app()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    Q_UNUSED(a);
-}
-
 struct RecordingTarget : StartNumberTarget {
     void setStartNumber(int number) override { numbers.push_back(number); }
     std::vector<int> numbers;
@@ -33,7 +23,7 @@ class StartNumberDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
+        ensureTestApplication();
         dialog = frmReset::open(sim, target);
     }
     void TearDown() override { delete dialog.data(); }

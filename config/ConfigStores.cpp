@@ -21,10 +21,12 @@ std::shared_ptr<Model> ConfigStores::use(Store<Model>& store)
         return store.model;
     auto model = std::make_shared<Model>();
     QByteArray bytes;
-    const Files::ReadResult result = Files::read(filePath(store.fileName), &bytes);
-    if (result == Files::ReadResult::Ok)
+    const Files::ReadResult result = Files::read(filePath(store.fileName), &bytes, Model::kMaxFileBytes);
+    // A file larger than its format allows is damaged: what was read of it counts,
+    // and the file itself is kept like an unreadable one.
+    if (result == Files::ReadResult::Ok || result == Files::ReadResult::TooLarge)
         model->load(bytes);
-    store.loadedFromUnreadable = result == Files::ReadResult::Unreadable;
+    store.loadedFromUnreadable = result == Files::ReadResult::Unreadable || result == Files::ReadResult::TooLarge;
     // What an untouched model would write: used to tell whether the operator changed it.
     store.bytesAtLoad = store.loadedFromUnreadable ? model->save() : QByteArray();
     store.model = model;

@@ -82,8 +82,11 @@ CounterListRecord::ReadResult CounterListRecord::read(QuotedListReader& in, Coun
     const std::optional<int> count = readWholeNumber(countText);
     if (!count || !isQuotedListSafe(joined))
         return ReadResult::Unreadable;
-    // Entry j is characters 2j+1 and 2j+2 of the text; past its end they are short or empty.
-    for (int j = 0; j <= *count; ++j)
+    // Entry j is characters 2j+1 and 2j+2 of the text; at its end they are short or
+    // empty. A count beyond the text adds one empty entry, not thousands: the text
+    // bounds the list, so a damaged count cannot multiply the file.
+    const qsizetype held = (joined.size() + 1) / 2;
+    for (qsizetype j = 0; j <= qMin<qsizetype>(*count, held); ++j)
         list->entries_.append(joined.mid(qsizetype(2) * j, 2));
     list->editText_ = list->entries_.isEmpty() ? QByteArray() : list->entries_.first();
     list->selected_ = -1;

@@ -12,6 +12,8 @@ public:
     static constexpr int kShownCounters = 15;
     // A floor box takes at most this many characters: the file keeps only two.
     static constexpr int kMaxFloorLength = 2;
+    // The most stair.txt can hold: one line of 88 characters, with ample room.
+    static constexpr qint64 kMaxFileBytes = 4 * 1024;
 
     // Loads stair.txt into a freshly created model. A short text leaves the boxes past
     // its end short or empty. Never fails.

@@ -15,6 +15,9 @@ public:
     static constexpr int kKeyLists = 20;
     static constexpr int kDirectGroups = 7;
     static constexpr int kDirectionLists = 4;
+    // The most groups.txt can hold: 87 short lines whose 24 counter lists take two
+    // characters an entry; 64 KiB leaves room for hundreds of entries a list.
+    static constexpr qint64 kMaxFileBytes = 64 * 1024;
 
     GroupConfig();
 

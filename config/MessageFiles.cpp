@@ -1,6 +1,6 @@
 #include "MessageFiles.h"
 
-#include "BoundedFile.h"
+#include "Files.h"
 #include "Files.h"
 #include "VniText.h"
 
@@ -17,13 +17,13 @@ LoadStatus load(const QString& dataDir, int box, Rtf::Document* document)
 {
     *document = Rtf::Document();
     QByteArray bytes;
-    switch (BoundedFile::read(path(dataDir, box), kMaxFileBytes, &bytes)) {
-    case BoundedFile::ReadResult::Missing:
+    switch (Files::read(path(dataDir, box), &bytes, kMaxFileBytes)) {
+    case Files::ReadResult::Missing:
         return LoadStatus::Missing;
-    case BoundedFile::ReadResult::Unreadable:
-    case BoundedFile::ReadResult::TooLarge:
+    case Files::ReadResult::Unreadable:
+    case Files::ReadResult::TooLarge:
         return LoadStatus::Failed;
-    case BoundedFile::ReadResult::Ok:
+    case Files::ReadResult::Ok:
         break;
     }
     // A \uN character is kept in the texts' own encoding.

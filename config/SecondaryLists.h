@@ -9,6 +9,8 @@
 class SecondaryLists {
 public:
     static constexpr int kKeyLists = 20;
+    // The most Secgroups.txt can hold: 20 counter lists of two characters an entry.
+    static constexpr qint64 kMaxFileBytes = 64 * 1024;
 
     // Loads Secgroups.txt into a freshly created model: what can be read is kept, the
     // rest stays empty. Never fails.

@@ -12,6 +12,9 @@ public:
     static constexpr int Slots = 4; // scheduled-sound slots 0..3
     static constexpr int Values = 2 * Rows + Slots;
     static constexpr const char* FileName = "time.tmr";
+    // The most time.tmr can hold: eight short times and four file paths of at most
+    // 4096 bytes each, with their quotes and line ends.
+    static constexpr qint64 MaxFileBytes = 64 * 1024;
 
     // Row 0 is the break (begin, end); txtBeginTime(1) is On Time, txtBeginTime(2)
     // Off Time; the rest are kept only so that a save writes them back.

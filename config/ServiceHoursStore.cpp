@@ -37,7 +37,9 @@ void ServiceHoursStore::LoadTimes()
 void ServiceHoursStore::readFile()
 {
     QByteArray data;
-    if (Files::read(filePath(), &data) == Files::ReadResult::Ok)
+    // A file larger than the format allows is damaged: what was read of it counts.
+    const Files::ReadResult result = Files::read(filePath(), &data, ServiceHours::MaxFileBytes);
+    if (result == Files::ReadResult::Ok || result == Files::ReadResult::TooLarge)
         hours_->readFrom(data);
 }
 

@@ -1,6 +1,7 @@
 #include "StartNumber.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cfenv>
 #include <cmath>
@@ -8,7 +9,9 @@
 std::optional<int> ParseStartNumber(const QString& text)
 {
     const QString t = text.trimmed();
-    if (t.isEmpty())
+    // Plain decimal notation only: no exponent ("5e2"), no hex, no words.
+    static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)$"));
+    if (!plain.match(t).hasMatch())
         return std::nullopt;
     bool ok = false;
     const double v = QLocale::c().toDouble(t, &ok);

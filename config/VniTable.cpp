@@ -1,6 +1,6 @@
 #include "VniTable.h"
 
-#include "BoundedFile.h"
+#include "Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,17 +42,17 @@ bool LoadVniTable(const QString& dataDir, VniCodeTable& VniTable)
     VniTable.clear();
     const QString path = QDir(dataDir).filePath(QString::fromLatin1(VniCodeTable::kFileName));
     QByteArray bytes;
-    switch (BoundedFile::read(path, VniCodeTable::kMaxFileBytes, &bytes)) {
-    case BoundedFile::ReadResult::Ok:
+    switch (Files::read(path, &bytes, VniCodeTable::kMaxFileBytes)) {
+    case Files::ReadResult::Ok:
         return VniTable.parse(bytes);
-    case BoundedFile::ReadResult::Missing: {
+    case Files::ReadResult::Missing: {
         // Created empty only when missing: an installed read-only table is never
         // opened for writing.
         QFile created(path);
         return created.open(QIODevice::WriteOnly | QIODevice::NewOnly);
     }
-    case BoundedFile::ReadResult::Unreadable:
-    case BoundedFile::ReadResult::TooLarge:
+    case Files::ReadResult::Unreadable:
+    case Files::ReadResult::TooLarge:
         break;
     }
     return false;

@@ -51,8 +51,11 @@ frmReset::~frmReset() = default;
 
 frmReset* frmReset::open(Platform& platform, StartNumberTarget& target, QWidget* parent)
 {
-    if (!g_open)
-        g_open = new frmReset(platform, target, parent);
+    // Each reset starts the dialog again from "1" and 15 seconds: the one still open
+    // closes without confirming.
+    if (g_open)
+        g_open->close();
+    g_open = new frmReset(platform, target, parent);
     g_open->show();
     g_open->raise();
     return g_open;

@@ -17,8 +17,8 @@ public:
     frmReset(Platform& platform, StartNumberTarget& target, QWidget* parent = nullptr);
     ~frmReset() override;
 
-    // Shows the dialog without waiting: the one still open, or a new one with "1"
-    // in the box and the count at 15. It deletes itself when it closes.
+    // Shows a new dialog without waiting, with "1" in the box and the count at 15; one
+    // still open closes without confirming. It deletes itself when it closes.
     static frmReset* open(Platform& platform, StartNumberTarget& target, QWidget* parent = nullptr);
 
     // "&OK": a number 1..999 in the box sets the start number and closes the

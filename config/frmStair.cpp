@@ -24,8 +24,13 @@ frmStair::frmStair(ConfigStores& stores, QWidget* parent)
 
     auto* grid = new QGridLayout;
     top->addLayout(grid);
-    for (int column = 0; column < FloorTable::kCounters / kRowsPerColumn; ++column)
-        grid->addWidget(new QLabel(QStringLiteral("LẦU"), this), 0, 2 * column + 1);
+    for (int column = 0; column < FloorTable::kCounters / kRowsPerColumn; ++column) {
+        auto* heading = new QLabel(QStringLiteral("LẦU"), this);
+        grid->addWidget(heading, 0, 2 * column + 1);
+        // A column whose counters are all hidden hides its heading too.
+        if (column * kRowsPerColumn + 1 > FloorTable::kShownCounters)
+            heading->hide();
+    }
     for (int n = 1; n <= FloorTable::kCounters; ++n) {
         const int column = (n - 1) / kRowsPerColumn;
         const int row = (n - 1) % kRowsPerColumn + 1;

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "ConsoleViews.h"
 #include "DailyReport.h"
+#include "DataFolder.h"
 #include "EventPump.h"
 #include "MessageBoxes.h"
 #include "Platform.h"
@@ -75,6 +76,9 @@ void Console::cancelAutoStart()
 void Console::Main()
 {
     StartUpDone = false;
+    // What saves killed halfway left behind goes before anything is loaded.
+    if (!dataDir_.isEmpty())
+        DataFolder::removeStaleSaveTemporaries(dataDir_);
     startup.LoadStartupSettings(platform_.settings(), link);
     password.upgradePlain();
     // The load step runs before the port is configured and opened.
@@ -232,6 +236,8 @@ void Console::Form_QueryUnload()
         return;
     closing_ = true;
     tmrReset->stop();
+    // The day's tickets first: a slow or huge settings file must not hold them up.
+    day.SaveNum();
     // The group and secondary-list settings are written again at every exit.
     stores.unloadForExit();
     sound.closeForExit();
@@ -242,7 +248,6 @@ void Console::Form_Unload()
 {
     tmrStart->stop();
     soundMainForm.Form_QueryUnload(); // "Close" to the announcement player
-    day.SaveNum();
     serial.CloseComPort();
     if (windowPosition) {
         if (const auto pos = windowPosition()) {

@@ -20,6 +20,10 @@ struct KeyLocks {
 // key locks. The count views read the same files.
 namespace DayFile {
 
+// The most a day file can hold: 527,906 bytes as written, with room for other line
+// ends and padding. A larger file is damaged and is not read beyond this.
+constexpr qint64 MaxFileBytes = 1024 * 1024;
+
 // "yyMMddnum.txt", e.g. 140513num.txt for 13 May 2014.
 QString fileName(const QDate& date);
 // month * 31 + day of the month.

@@ -4,6 +4,12 @@
 #include "Files.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 DayRecords::DayRecords(Clock& clock, QString dataDir)
     : clock_(clock), dataDir_(std::move(dataDir)), day_(clock.now().date())
@@ -25,25 +31,63 @@ void DayRecords::InitDefault()
 void DayRecords::LoadNum()
 {
     day_ = clock_.now().date();
+    const QString path = dayFilePath(day_);
     QByteArray bytes;
-    if (Files::read(dayFilePath(day_), &bytes) == Files::ReadResult::Missing) {
+    const Files::ReadResult result = Files::read(path, &bytes, DayFile::MaxFileBytes);
+    if (result == Files::ReadResult::Missing) {
+        ownPaths_.insert(path);
         cmdReset_Click();
         return;
     }
-    // An unreadable file reads as empty: no stamp, so a fresh day.
-    if (!DayFile::decode(bytes, DayFile::dayStamp(day_), lists, locks))
-        cmdReset_Click();
+    // An unreadable or oversized file is not read at all; either way a file that
+    // is not today's day file starts a fresh day and stays on disk (mayReplace).
+    if (result == Files::ReadResult::Ok && DayFile::decode(bytes, DayFile::dayStamp(day_), lists, locks)) {
+        ownPaths_.insert(path);
+        return;
+    }
+    cmdReset_Click();
+}
+
+bool DayRecords::mayReplace(const QString& path)
+{
+    if (ownPaths_.contains(path))
+        return true;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st = {};
+    if (::lstat(name.constData(), &st) != 0) {
+        ownPaths_.insert(path);
+        return true;
+    }
+    // Beside the original, under a name no reader of day files takes (not *num.txt).
+    const QString base = path + QStringLiteral(".damaged-") + clock_.now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString aside = base;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = base + QLatin1Char('-') + QString::number(n);
+    // A second link keeps the name taken until the new file replaces it atomically;
+    // where links are not supported, a rename moves it.
+    const QByteArray asideName = QFile::encodeName(aside);
+    if (::link(name.constData(), asideName.constData()) != 0 && ::rename(name.constData(), asideName.constData()) != 0)
+        return false;
+    std::fprintf(stderr, "ostrel: %s could not be loaded as its day's file; kept it as %s and started the day afresh\n",
+                 qPrintable(QFileInfo(path).fileName()), qPrintable(QFileInfo(aside).fileName()));
+    ownPaths_.insert(path);
+    return true;
+}
+
+bool DayRecords::writeDayFile(const QString& path, const QByteArray& bytes)
+{
+    return mayReplace(path) && Files::writeAtomic(path, bytes);
 }
 
 bool DayRecords::SaveNum()
 {
     if (!pendingPath_.isEmpty()) {
-        if (pendingPath_ == dayFilePath(day_) || Files::writeAtomic(pendingPath_, pendingBytes_)) {
+        if (pendingPath_ == dayFilePath(day_) || writeDayFile(pendingPath_, pendingBytes_)) {
             pendingPath_.clear();
             pendingBytes_.clear();
         }
     }
-    return Files::writeAtomic(dayFilePath(day_), DayFile::encode(lists, locks, day_));
+    return writeDayFile(dayFilePath(day_), DayFile::encode(lists, locks, day_));
 }
 
 void DayRecords::cmdReset_Click()
@@ -52,7 +96,7 @@ void DayRecords::cmdReset_Click()
     if (day_ != today) {
         const QString path = dayFilePath(day_);
         QByteArray bytes = DayFile::encode(lists, locks, day_);
-        if (!Files::writeAtomic(path, bytes)) {
+        if (!writeDayFile(path, bytes)) {
             pendingPath_ = path;
             pendingBytes_ = std::move(bytes);
         }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -66,10 +67,18 @@ public:
     std::function<void()> showStartNumberDialog;
 
 private:
+    // Before the first write of a day file this run has neither loaded nor written:
+    // a file already there (damaged, unreadable, or of a day we did not load) is
+    // kept under another name, never overwritten. False when that failed.
+    bool mayReplace(const QString& path);
+    bool writeDayFile(const QString& path, const QByteArray& bytes);
+
     Clock& clock_;
     QString dataDir_;
     QDate day_;
     // The ending day's last state when its save at the roll-over failed.
     QString pendingPath_;
     QByteArray pendingBytes_;
+    // The day files this run may replace: loaded, found missing, or moved aside.
+    QSet<QString> ownPaths_;
 };

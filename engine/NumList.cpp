@@ -25,7 +25,9 @@ void NumList::setStatus(int slot, quint8 status)
 void NumList::storeFixed(char* field, std::size_t width, QByteArrayView value)
 {
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(value.size()), width);
-    std::memcpy(field, value.data(), n);
+    // An empty value may have no storage at all: nothing to copy then.
+    if (n > 0)
+        std::memcpy(field, value.data(), n);
     std::memset(field + n, ' ', width - n);
 }
 

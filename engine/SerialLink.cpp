@@ -13,6 +13,8 @@ SerialLink::SerialLink(Platform& platform, LinkState& link, WindowState& window)
     : platform_(platform), link_(link), window_(window)
 {
     platform_.serialPort().onReadyRead = [this] { MSComm_OnComm(); };
+    // The port dialog and the caption show the truth after a vanished device.
+    platform_.serialPort().onClosedByError = [this] { link_.PortIsOpen = false; };
 }
 
 QString SerialLink::devicePathOf(int comNumber) const
@@ -160,6 +162,8 @@ void SerialLink::MSComm_OnComm()
             break;
         const char ch = char(c);
         appendMonitor(window_.Text3, ch);
+        // The length rule: the monitor holds every character since the last STX, so
+        // more than a frame's 17 drops the buffer before the character is handled.
         if (window_.Text3.size() > Tavo::FrameLength)
             ResetTavoRx();
         if (ch == Tavo::STX) {
@@ -179,6 +183,8 @@ void SerialLink::MSComm_OnComm()
             }
         } else {
             Tavo_to_buffer(ch);
+            // A backstop that bounds the buffer by itself; the monitor's rule
+            // above always comes first.
             if (link_.RxBuffer.size() > Tavo::FrameLength)
                 ResetTavoRx();
         }

@@ -16,6 +16,7 @@
 #include "frmTime.h"
 #include "frmTitle.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -177,7 +178,7 @@ frmMain::frmMain(Console& console, const QString& dataDir)
     embedServicePanel(panel_);
 
     registerDialogs();
-
+    qApp->installEventFilter(this);
     console_.onChanged = [this] { refresh(); };
     console_.day.showStartNumberDialog = [this] { frmReset::open(console_.platform(), console_.day, this); };
     console_.showWindow = [this] { show(); };
@@ -302,9 +303,18 @@ void frmMain::closeEvent(QCloseEvent* event)
     console_.Form_QueryUnload();
 }
 
-void frmMain::changeEvent(QEvent* event)
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        console_.Form_Activate();
-    QWidget::changeEvent(event);
+    // Every window of the program is activated through the application.
+    if (event->type() == QEvent::WindowActivate && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->isWindow()) {
+        if (watched != this) {
+            otherOwnWindowActive_ = true;
+        } else if (!activatedBefore_ || otherOwnWindowActive_) {
+            activatedBefore_ = true;
+            otherOwnWindowActive_ = false;
+            console_.Form_Activate();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

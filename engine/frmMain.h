@@ -44,7 +44,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -53,6 +53,11 @@ private:
     Console& console_;
     MenuGate gate_;
     QMenuBar* menus_ = nullptr;
+    // The activation step runs when this window becomes active for the first time
+    // or after another window of the program was active, not when the program as a
+    // whole comes back from another one.
+    bool activatedBefore_ = false;
+    bool otherOwnWindowActive_ = false;
     QLabel* imgTitle_ = nullptr;
     std::array<QLabel*, CounterRows + 1> lblTable_{};
     std::array<QLabel*, CounterRows + 1> lblDone_{};

@@ -1,14 +1,19 @@
 #include "Files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 qint64 g_failAfter = -1;
+std::function<void(const QString&)> g_writeObserver;
 
 void syncFolder(const QString& path)
 {
@@ -23,19 +28,47 @@ void syncFolder(const QString& path)
 
 namespace Files {
 
-ReadResult read(const QString& path, QByteArray* out)
+ReadResult read(const QString& path, QByteArray* out, qint64 maxBytes)
 {
     out->clear();
-    QFile f(path);
-    if (!f.exists())
-        return ReadResult::Missing;
-    if (!f.open(QIODevice::ReadOnly))
-        return ReadResult::Unreadable;
-    *out = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        out->clear();
+    // Non-blocking, so that opening a FIFO returns at once; anything but a regular
+    // file is then refused before a read could wait on it.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         return ReadResult::Unreadable;
     }
+    const qint64 limit = qMax<qint64>(maxBytes, 0);
+    // One byte past the bound tells a file that is too large from one that fits.
+    out->resize(qMin<qint64>(qMax<qint64>(st.st_size, 0), limit) + 1);
+    qint64 got = 0;
+    for (;;) {
+        if (got == out->size()) {
+            if (got > limit)
+                break;
+            out->resize(qMin<qint64>(got * 2 + 4096, limit + 1));
+        }
+        const ssize_t n = ::read(fd, out->data() + got, size_t(out->size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            out->clear();
+            return ReadResult::Unreadable;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (got > limit) {
+        out->truncate(limit);
+        return ReadResult::TooLarge;
+    }
+    out->truncate(got);
     return ReadResult::Ok;
 }
 
@@ -57,9 +90,39 @@ bool writeAtomic(const QString& path, const QByteArray& bytes)
     if (!f.commit())
         return false;
     syncFolder(path);
+    if (g_writeObserver)
+        g_writeObserver(path);
     return true;
 }
 
+bool isTemporaryOf(const QString& entryName, QString* fileName)
+{
+    // QSaveFile's temporary: the name, a dot and six random letters.
+    static const QRegularExpression pattern(QStringLiteral("^(.+)\\.[A-Za-z]{6}$"));
+    const QRegularExpressionMatch m = pattern.match(entryName);
+    if (!m.hasMatch())
+        return false;
+    *fileName = m.captured(1);
+    return true;
+}
+
+int removeStaleTemporaries(const QString& folder, const std::function<bool(const QString& fileName)>& owns)
+{
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        QString target;
+        if (!isTemporaryOf(entry, &target) || !owns(target))
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(entry));
+        struct stat st = {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 void failWritesAfterBytesForTesting(qint64 bytes) { g_failAfter = bytes; }
+void observeWritesForTesting(std::function<void(const QString& path)> observer) { g_writeObserver = std::move(observer); }
 
 } // namespace Files

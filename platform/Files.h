@@ -2,19 +2,37 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace Files {
 
-enum class ReadResult { Ok, Missing, Unreadable };
+enum class ReadResult { Ok, Missing, Unreadable, TooLarge };
 
-// Reads a whole file as bytes. Missing and unreadable are told apart, so a loader
-// never replaces a file that exists but could not be read.
-ReadResult read(const QString& path, QByteArray* out);
+// A bound for formats that set none of their own.
+constexpr qint64 DefaultMaxBytes = 4 * 1024 * 1024;
+
+// Reads a whole file as bytes, at most maxBytes of it. Missing and unreadable are
+// told apart, so a loader never replaces a file that exists but could not be read.
+// Only regular files are read, and nothing blocks: a FIFO, a device or a folder of
+// that name is Unreadable. A file larger than maxBytes gives its first maxBytes and
+// TooLarge: the format cannot hold that much, so the file is damaged.
+ReadResult read(const QString& path, QByteArray* out, qint64 maxBytes = DefaultMaxBytes);
 
 // Replaces a file atomically: temporary file in the same folder, flush, sync,
 // rename over the old one, sync the folder. On failure the old file is whole.
 bool writeAtomic(const QString& path, const QByteArray& bytes);
 
+// The temporary file that an interrupted writeAtomic of fileName leaves beside it:
+// "<fileName>." and six letters.
+bool isTemporaryOf(const QString& entryName, QString* fileName);
+
+// Removes from folder the regular files that are temporaries of writeAtomic for a
+// file that owns() names, and only those. Returns how many it removed.
+int removeStaleTemporaries(const QString& folder, const std::function<bool(const QString& fileName)>& owns);
+
 // Test hook: the next writes fail after this many bytes (negative: never).
 void failWritesAfterBytesForTesting(qint64 bytes);
+// Test hook: told the path of every file that writeAtomic replaced, in order.
+void observeWritesForTesting(std::function<void(const QString& path)> observer);
 
 } // namespace Files

@@ -94,8 +94,11 @@ QtSerialPort::QtSerialPort()
     // error again and again until the port is closed; closed, sends return at once.
     QObject::connect(&port_, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
         if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::WriteError) {
-            if (port_.isOpen())
+            if (port_.isOpen()) {
                 port_.close();
+                if (onClosedByError)
+                    onClosedByError();
+            }
         }
     });
 }

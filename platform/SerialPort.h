@@ -31,4 +31,6 @@ public:
     // processed (our waits, a dialog's or message box's own loop), so it may run
     // nested inside itself when a handler waits.
     std::function<void()> onReadyRead;
+    // The port closed itself on an error (the device vanished).
+    std::function<void()> onClosedByError;
 };

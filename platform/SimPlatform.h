@@ -60,7 +60,14 @@ public:
     // The device side: bytes arrive after a delay of virtual time.
     void deliverIn(qint64 ms, const QByteArray& bytes);
     // The device disappears: the port closes as the real one does on its error.
-    void vanish() { open_ = false; rx_.clear(); }
+    void vanish()
+    {
+        const bool wasOpen = open_;
+        open_ = false;
+        rx_.clear();
+        if (wasOpen && onClosedByError)
+            onClosedByError();
+    }
 
     QString devicePath;
     int baud = 0;

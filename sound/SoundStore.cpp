@@ -47,9 +47,11 @@ SoundStore::Loaded& SoundStore::loaded()
     auto settings = std::make_shared<SoundSettings>();
     QByteArray bytes;
     const Files::ReadResult result = Files::read(filePath(), &bytes);
-    if (result == Files::ReadResult::Ok)
+    // A file over the format's size loads what was read and, like an unreadable one, is
+    // kept unless the operator changes something.
+    if (result == Files::ReadResult::Ok || result == Files::ReadResult::TooLarge)
         settings->load(bytes);
-    loadedFromUnreadable_ = result == Files::ReadResult::Unreadable;
+    loadedFromUnreadable_ = result == Files::ReadResult::Unreadable || result == Files::ReadResult::TooLarge;
     // What untouched settings would write: tells whether anything was changed.
     bytesAtLoad_ = loadedFromUnreadable_ ? settings->save() : QByteArray();
     settings_ = settings;

@@ -49,10 +49,12 @@ std::shared_ptr<TicketTitles> TitleStore::titlesShared()
 {
     if (!titles_) {
         titles_ = std::make_shared<TicketTitles>();
-        QFile f(filePath());
-        // Missing or unreadable: empty titles, both switches clear.
-        if (f.open(QIODevice::ReadOnly))
-            titles_->LoadTitle(f.read(ReadLimit));
+        // Missing or unreadable: empty titles, both switches clear. A larger file loads
+        // what its format can hold.
+        QByteArray bytes;
+        if (const auto r = Files::read(filePath(), &bytes, ReadLimit);
+            r == Files::ReadResult::Ok || r == Files::ReadResult::TooLarge)
+            titles_->LoadTitle(bytes);
     }
     return titles_;
 }

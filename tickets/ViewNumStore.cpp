@@ -62,11 +62,12 @@ bool ViewNumStore::setTxtPrint(const QByteArray& text)
 
 void ViewNumStore::LoadPrintTime()
 {
-    QFile f(filePath());
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    const auto r = Files::read(filePath(), &bytes, kReadLimit);
+    if (r != Files::ReadResult::Ok && r != Files::ReadResult::TooLarge)
         return;
     QByteArray value;
-    if (!QuotedListReader(f.read(kReadLimit)).next(&value))
+    if (!QuotedListReader(bytes).next(&value))
         return;
     if (const auto t = mTime::ReadTimeOfDay(value))
         txtPrint_ = twoDigits(t->hour) + ':' + twoDigits(t->minute);

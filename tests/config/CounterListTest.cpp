@@ -87,6 +87,9 @@ TEST(CounterListRecord, ReadsTheCountOfEntriesFromTheText)
         {"-1\r\n\"\"\r\n", {}, R::Read},
         {"2\r\n\"010203\"\r\n", {"01", "02", "03"}, R::Read},
         {"3\r\n\"01020\"\r\n", {"01", "02", "0", ""}, R::Read}, // count larger than the text
+        // A damaged count reads no more entries than the text holds, plus one empty one.
+        {"32767\r\n\"\"\r\n", {""}, R::Read},
+        {"32767\r\n\"0102\"\r\n", {"01", "02", ""}, R::Read},
         {"0\r\n\"010203\"\r\n", {"01"}, R::Read},                // count smaller: the rest ignored
         {"-7\r\n\"01\"\r\n", {}, R::Read},
         {"x\r\n\"01\"\r\n", {}, R::Unreadable},

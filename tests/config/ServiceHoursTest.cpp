@@ -122,9 +122,17 @@ TEST(ServiceHoursFile, SurvivesRandomBytes)
             again.readFrom(h.toBytes());
             EXPECT_EQ(values(again), values(h)) << data.toHex().toStdString();
         }
-        // The time rules take any of it without a crash.
-        for (const QByteArray& v : values(h))
-            mTime::ReadTimeOfDay(v);
+        // The time rules take any of it without a crash, and a value that is not a
+        // time never counts as one: not even as lying between itself and itself.
+        const QList<QByteArray> v = values(h);
+        for (int i = 0; i < v.size(); ++i) {
+            const bool readable = mTime::ReadTimeOfDay(v[i]).has_value();
+            EXPECT_EQ(mTime::IsTimeBetween(v[i], v[i], v[i]), readable) << v[i].toHex().toStdString();
+            const QByteArray& next = v[(i + 1) % v.size()];
+            if (mTime::IsTimeBetween(v[i], next, next) || mTime::IsTimeBetween(next, v[i], next)) {
+                EXPECT_TRUE(readable && mTime::ReadTimeOfDay(next)) << v[i].toHex().toStdString();
+            }
+        }
     }
 }
 
@@ -186,6 +194,62 @@ TEST_F(ServiceHoursStoreTest, MissingOrUnreadableFileLeavesTheValues)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(ServiceHours::FileName))); // unreadable as a file
     store.LoadTimes();
     EXPECT_EQ(store.hours().txtBeginTime(1), "08:00");
+}
+
+TEST_F(ServiceHoursStoreTest, ServiceTimeTakesRandomHoursAndNeedsAReadableOffTime)
+{
+    auto* rng = QRandomGenerator::global();
+    const QByteArray alphabet("\"\r\n :0123456789");
+    auto randomTime = [rng] {
+        return QByteArray::number(rng->bounded(30)) + ':' + QByteArray::number(rng->bounded(70)).rightJustified(2, '0');
+    };
+    mTime time(sim.clock(), store);
+    for (int round = 0; round < 400; ++round) {
+        // Twelve values, each a time (some out of range), a time with something
+        // around it, garbage or nothing; now and then the file is cut anywhere.
+        QByteArray data;
+        for (int i = 0; i < ServiceHours::Values; ++i) {
+            QByteArray v;
+            switch (rng->bounded(4)) {
+            case 0: v = randomTime(); break;
+            case 1: v = rng->bounded(2) ? " " + randomTime() : randomTime() + ":5x"; break;
+            case 2:
+                for (int n = int(rng->bounded(8)); n > 0; --n)
+                    v += alphabet[int(rng->bounded(alphabet.size()))];
+                break;
+            default: break;
+            }
+            data += '"' + v + "\"\r\n";
+        }
+        if (rng->bounded(10) == 0)
+            data.truncate(int(rng->bounded(data.size() + 1)));
+        writeFile(store.filePath(), data);
+        store.close();
+        const int minute = int(rng->bounded(24 * 60));
+        sim.simClock().wallAtZero = QDateTime(QDate(2026, 12, 14), QTime(minute / 60, minute % 60));
+        sim.simClock().nowMs = 0;
+        const ServiceHours& h = store.hours();
+        const QByteArray now = QTime(minute / 60, minute % 60).toString("hh:mm").toLatin1();
+        const bool inBreak = mTime::IsTimeBetween(now, h.txtBeginTime(0), h.txtEndTime(0));
+        const bool offReadable = mTime::ReadTimeOfDay(h.txtBeginTime(2)).has_value();
+        const bool open = time.IsServiceTime();
+        SCOPED_TRACE(data.toHex().toStdString() + " at " + now.toStdString());
+        if (inBreak || !offReadable) {
+            EXPECT_FALSE(open);
+        }
+        if (open) {
+            EXPECT_TRUE(mTime::IsTimeNotAfter(now, h.txtBeginTime(2)));
+        }
+    }
+}
+
+TEST_F(ServiceHoursStoreTest, AHugeFileIsReadOnlyUpToWhatTheFormatHolds)
+{
+    // One 2 MB line: a damaged file, read up to the format's bound and no further.
+    writeFile(store.filePath(), "\"" + QByteArray(2 * 1024 * 1024, '7') + "\"\r\n");
+    for (const QByteArray& v : values(store.hours()))
+        EXPECT_LE(v.size(), ServiceHours::MaxFileBytes);
+    EXPECT_EQ(store.hours().txtBeginTime(0).left(3), "777") << "what was read still counts";
 }
 
 TEST_F(ServiceHoursStoreTest, FailedSaveLeavesTheOldFileWhole)

@@ -1,4 +1,5 @@
 #include "StartNumber.h"
+#include "../platform/TestApplication.h"
 #include "SimPlatform.h"
 #include "frmReset.h"
 
@@ -13,17 +14,6 @@
 
 namespace {
 
-// One application for the whole run, never destroyed: Qt's own statics may go
-// first at exit.
-void app()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    Q_UNUSED(a);
-}
-
 struct RecordingTarget : StartNumberTarget {
     void setStartNumber(int number) override { numbers.push_back(number); }
     std::vector<int> numbers;
@@ -33,7 +23,7 @@ class StartNumberDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
+        ensureTestApplication();
         dialog = frmReset::open(sim, target);
     }
     void TearDown() override { delete dialog.data(); }
@@ -60,6 +50,9 @@ TEST(ParseStartNumber, Readings)
         {"", std::nullopt}, {"   ", std::nullopt}, {"0", std::nullopt}, {"0.4", std::nullopt},
         {"1000", std::nullopt}, {"999.5", std::nullopt}, {"-5", std::nullopt},
         {"abc", std::nullopt}, {"12a", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
+        // Plain decimal notation only: an exponent or a hex prefix is not a number here.
+        {"5e2", std::nullopt}, {"5E2", std::nullopt}, {"1e1", std::nullopt}, {"0x10", std::nullopt},
+        {"1,5", std::nullopt}, {"+7", 7}, {".6", 1}, {"12.", 12},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseStartNumber(QString::fromLatin1(c.text)), c.number) << c.text;
@@ -133,18 +126,23 @@ TEST_F(StartNumberDialog, ExitAndTheCloseBoxSetNothing)
     EXPECT_TRUE(target.numbers.empty());
 }
 
-TEST_F(StartNumberDialog, AnotherResetWhileOpenKeepsTheOpenDialog)
+TEST_F(StartNumberDialog, AnotherResetWhileOpenStartsTheDialogAgain)
 {
     sim.advance(4000);
     dialog->txtInput->setText(QStringLiteral("77"));
-    frmReset* again = frmReset::open(sim, target);
-    EXPECT_EQ(again, dialog.data());
-    EXPECT_EQ(again->txtInput->text(), QStringLiteral("77"));
-    sim.advance(11000);
-    EXPECT_EQ(target.numbers, std::vector<int>{77});
-    // After it closed, the next reset opens a fresh one.
-    ASSERT_TRUE(closed());
-    dialog = frmReset::open(sim, target);
+    QPointer<frmReset> again = frmReset::open(sim, target);
+    // The first one is gone without confirming its text.
+    EXPECT_TRUE(closed());
+    dialog = again;
+    ASSERT_FALSE(dialog.isNull());
     EXPECT_EQ(dialog->txtInput->text(), QStringLiteral("1"));
     EXPECT_EQ(dialog->ResetCountdown, 15);
+    EXPECT_EQ(dialog->cmdOK->text(), QStringLiteral("&OK"));
+    // A full 15 seconds from the second reset: not at 11 s, when the first would have ended.
+    sim.advance(11000);
+    EXPECT_TRUE(target.numbers.empty());
+    EXPECT_FALSE(closed());
+    sim.advance(4000);
+    EXPECT_EQ(target.numbers, std::vector<int>{1});
+    EXPECT_TRUE(closed());
 }

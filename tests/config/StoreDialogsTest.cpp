@@ -153,6 +153,10 @@ TEST_F(StoreDialogs, FloorDialogShowsFifteenCountersAndSelectsOnFocus)
     for (int n = 1; n <= 44; ++n)
         EXPECT_EQ(child<QLineEdit>(&dlg, QStringLiteral("txtStair_%1").arg(n))->isVisible(), n <= 15) << n;
     EXPECT_EQ(labelTexts(&dlg).count(QString::fromUtf8("LẦU")), 4);
+    int shownHeadings = 0;
+    for (const QLabel* l : dlg.findChildren<QLabel*>())
+        shownHeadings += l->text() == QString::fromUtf8("LẦU") && l->isVisible();
+    EXPECT_EQ(shownHeadings, 2) << "the headings of the hidden columns hide with them";
 
     auto* box = child<QLineEdit>(&dlg, "txtStair_2");
     EXPECT_EQ(box->text(), " 1");

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -281,4 +282,50 @@ TEST(ConfigStores, AFileThatCouldNotBeReadIsNotReplacedByDefaults)
     EXPECT_EQ(fileIn(dir, "groups.txt"), "settings we could not read\r\n");
     EXPECT_FALSE(stores.isGroupsLoaded()) << "the next use tries the file again";
     EXPECT_TRUE(fileIn(dir, "Secgroups.txt").startsWith("0\r\n\"04\"\r\n"));
+}
+
+TEST(ConfigStores, ADamagedCountOrAHugeFileDoesNotGrowTheSettings)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        QByteArray content;
+        qint64 atMostAfterExit; // bytes of the file after the exit wrote it
+    };
+    QByteArray counts = fixture("groups_default.txt");
+    counts.replace("-1\r\n\"\"", "32767\r\n\"\""); // every list: a huge count, no entries
+    QByteArray secCounts = fixture("Secgroups_default.txt");
+    secCounts.replace("-1\r\n\"\"", "32767\r\n\"\"");
+    const QByteArray huge = fixture("groups_example.txt") + QByteArray(3 * 1024 * 1024, 'x');
+    const Case cases[] = {
+        {"count 32767 in groups.txt", "groups.txt", counts, 2 * counts.size()},
+        {"count 32767 in Secgroups.txt", "Secgroups.txt", secCounts, 2 * secCounts.size()},
+        // Larger than the format can hold: damaged, read up to the bound, kept as it is.
+        {"3 MB groups.txt", "groups.txt", huge, huge.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        putFile(dir, c.file, c.content);
+        {
+            ConfigStores stores(dir.path());
+            for (int i = 0; i < GroupConfig::kKeyLists; ++i) {
+                EXPECT_LE(stores.groups().cboTables(i).entries().size(), 100);
+                EXPECT_LE(stores.secondaryLists().cboTables(i).entries().size(), 100);
+            }
+            stores.unloadForExit();
+        }
+        if (c.atMostAfterExit == c.content.size()) {
+            EXPECT_EQ(fileIn(dir, c.file).size(), c.content.size()) << "a damaged file is kept as it is";
+        } else {
+            EXPECT_LE(QFileInfo(dir.filePath(c.file)).size(), c.atMostAfterExit);
+        }
+    }
+    // What the huge file held within the bound still counts.
+    QTemporaryDir dir;
+    putFile(dir, "groups.txt", huge);
+    ConfigStores stores(dir.path());
+    GroupConfig example;
+    example.load(fixture("groups_example.txt"));
+    EXPECT_EQ(stores.groups().save(), example.save());
 }

@@ -4,11 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -110,6 +112,58 @@ TEST_F(DayRecordsTest, UnusableFilesStartAFreshDayButKeepTheLocks)
         EXPECT_EQ(dialogsShown, 1);
         EXPECT_EQ(day->lists.NextNumber, 1);
         EXPECT_EQ(day->locks.chkLock[2], c.locksKept ? 1 : 0);
+    }
+}
+
+TEST_F(DayRecordsTest, AFileThatDidNotLoadIsKeptAsideNotOverwritten)
+{
+    DayLists lists;
+    lists.clearLists();
+    lists.AddTicketToKey(1, "1001");
+    const QByteArray today = DayFile::encode(lists, KeyLocks(), May13);
+    const QByteArray stale = DayFile::encode(lists, KeyLocks(), May13.addDays(-1));
+    struct Case {
+        const char* what;
+        QByteArray content; // a FIFO when null: a special file, writable, never readable
+        QTime startAt;
+        QDate fileDate;     // the date in the file's name
+    };
+    const Case cases[] = {
+        {"cut short", today.left(300000), QTime(8, 0), May13},
+        {"stamp of another day", stale, QTime(8, 0), May13},
+        {"larger than a day file can be", today + QByteArray(DayFile::MaxFileBytes, ' '), QTime(8, 0), May13},
+        {"unreadable (a FIFO)", QByteArray(), QTime(8, 0), May13},
+        {"the new date's file, met at the roll-over", stale, QTime(23, 59, 30), May13.addDays(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::System))
+            QFile::remove(dir.filePath(name));
+        const QString file = path(c.fileDate);
+        if (c.content.isNull())
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(Files::writeAtomic(file, c.content));
+        testing::internal::CaptureStderr();
+        start(QDateTime(May13, c.startAt));
+        runTimers();
+        sim.advance(150000); // past midnight for the roll-over case, and three save ticks
+        const std::string err = testing::internal::GetCapturedStderr();
+
+        // The fresh day's file took the name; the old bytes sit beside it.
+        DayLists back;
+        KeyLocks locks;
+        EXPECT_TRUE(DayFile::decode(readAll(file), DayFile::dayStamp(c.fileDate), back, locks));
+        const QStringList aside = QDir(dir.path()).entryList({DayFile::fileName(c.fileDate) + ".*"}, QDir::Files | QDir::System);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_FALSE(aside[0].endsWith("num.txt"));
+        if (c.content.isNull())
+            EXPECT_FALSE(QFileInfo(dir.filePath(aside[0])).isFile()) << "the FIFO itself was moved";
+        else
+            EXPECT_EQ(readAll(dir.filePath(aside[0])), c.content);
+        // Said once, naming both files.
+        EXPECT_NE(err.find(aside[0].toStdString()), std::string::npos) << err;
+        EXPECT_EQ(err.find("ostrel:"), err.rfind("ostrel:")) << err;
     }
 }
 

@@ -14,6 +14,9 @@ int main(int argc, char** argv)
     SimClock clock;
     clock.wallAtZero = SaveLoopNow;
     DayRecords day(clock, QString::fromLocal8Bit(argv[1]));
+    // Started as the program starts: the file a killed run left is today's own.
+    day.InitDefault();
+    day.LoadNum();
     for (long i = 0;; ++i) {
         FillSaveLoopState(day.lists, day.locks, int(i % 2));
         if (!day.SaveNum())

@@ -1,15 +1,19 @@
 // The real ostrel, offscreen, on a pseudo-terminal to busim.
+#include "DayFile.h"
+#include "DayLists.h"
 #include "TavoFrame.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,6 +74,28 @@ bool startOstrel(QProcess& ostrel, const QString& configHome, const QString& dat
     ostrel.setProcessEnvironment(env);
     ostrel.start(QStringLiteral(TEST_BIN_DIR "/ostrel"), {"--dir", dataDir});
     return ostrel.waitForStarted(5000);
+}
+
+// The files the closing steps write: today's day file (yesterday's when the run
+// crossed midnight), groups.txt, Secgroups.txt and the start-up settings.
+void expectClosingStepsRan(const QString& dataDir, const QString& conf)
+{
+    const QDate today = QDate::currentDate();
+    QDate day = today;
+    if (!QFile::exists(QDir(dataDir).filePath(DayFile::fileName(day))))
+        day = today.addDays(-1);
+    QFile dayFile(QDir(dataDir).filePath(DayFile::fileName(day)));
+    ASSERT_TRUE(dayFile.open(QIODevice::ReadOnly)) << "no day file";
+    DayLists lists;
+    KeyLocks locks;
+    EXPECT_TRUE(DayFile::decode(dayFile.readAll(), DayFile::dayStamp(day), lists, locks));
+    EXPECT_TRUE(QFileInfo(QDir(dataDir).filePath("groups.txt")).isFile());
+    EXPECT_TRUE(QFileInfo(QDir(dataDir).filePath("Secgroups.txt")).isFile());
+    QFile settings(conf);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray text = settings.readAll();
+    EXPECT_TRUE(text.contains("[STARTUP]") && text.contains("PORTSPEED=") && text.contains("POSX="))
+        << text.constData();
 }
 
 } // namespace
@@ -143,4 +169,35 @@ TEST(OstrelEndToEnd, MissingDeviceShowsNoCrashAndEndsCleanly)
     ASSERT_TRUE(ostrel.waitForFinished(5000));
     EXPECT_EQ(ostrel.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ostrel.exitCode(), 0);
+    // Ended cleanly means the closing steps ran: the day file, both group files
+    // and the start-up settings were written.
+    expectClosingStepsRan(work.path(), work.filePath("config/ostrel/ostrel.conf"));
+    QFile conf2(work.filePath("config/ostrel/ostrel.conf"));
+    ASSERT_TRUE(conf2.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(conf2.readAll().contains("COMPORT=0")) << "the port setting as it was read";
+}
+
+TEST(OstrelEndToEnd, SpecialFilesInTheDataFolderBlockNothing)
+{
+    QTemporaryDir work;
+    QDir(work.path()).mkpath("config/ostrel");
+    QFile conf(work.filePath("config/ostrel/ostrel.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("[PORTS]\nCOM2=/nonexistent/tty\n");
+    conf.close();
+    const QStringList fifos = {"time.tmr", "groups.txt", "Secgroups.txt"};
+    for (const QString& name : fifos)
+        ASSERT_EQ(::mkfifo(QFile::encodeName(work.filePath(name)).constData(), 0600), 0);
+
+    QProcess ostrel;
+    ASSERT_TRUE(startOstrel(ostrel, work.filePath("config"), work.path()));
+    // Past the first clock tick, which reads time.tmr.
+    EXPECT_FALSE(ostrel.waitForFinished(6500));
+    ::kill(pid_t(ostrel.processId()), SIGTERM);
+    ASSERT_TRUE(ostrel.waitForFinished(5000)) << "a FIFO blocked the program";
+    EXPECT_EQ(ostrel.exitCode(), 0);
+    QFile day(work.filePath(DayFile::fileName(QDate::currentDate())));
+    EXPECT_TRUE(day.exists() || QFile::exists(work.filePath(DayFile::fileName(QDate::currentDate().addDays(-1)))));
+    for (const QString& name : fifos)
+        EXPECT_FALSE(QFileInfo(work.filePath(name)).isFile()) << name.toStdString() << " is never replaced";
 }

@@ -12,6 +12,17 @@ QByteArray frame(int address, const char* code, const char* data = "000000000")
     return BuildTavoFrame(address, code, data);
 }
 
+// STX, body, a checksum that makes the body's sum 0 modulo 256, ETX: a frame of
+// any length that passes the checksum.
+QByteArray checksummed(const QByteArray& body)
+{
+    unsigned sum = 0;
+    for (char c : body)
+        sum += uchar(c);
+    return QByteArray(1, Tavo::STX) + body + QByteArray::number(256 - sum % 256 + 256, 16).toUpper().right(2)
+           + QByteArray(1, Tavo::ETX);
+}
+
 // A console on a simulated platform with its port open.
 struct LinkFixture : ::testing::Test {
     SimPlatform sim;
@@ -45,18 +56,64 @@ TEST_F(LinkFixture, ReceivePathAssemblesAndChecksFramesCharacterByCharacter)
         {"garbage before the STX is dropped", {"zz\x01garbage" + next3}, 1},
         {"wrong checksum", {next3.left(14) + "00" + QByteArray(1, Tavo::ETX)}, 0},
         {"another address than PollAddr", {frame(4, "02")}, 0},
-        {"18 characters without an ETX drop the buffer", {next3.left(16) + "xx" + QByteArray(1, Tavo::ETX)}, 0},
+        // 17 characters after the STX, checksum and address valid: only the length
+        // rule can refuse it.
+        {"18 characters without an ETX drop the buffer", {checksummed("0302" "00000001234")}, 0},
         {"tail of a frame without its STX", {next3.mid(1)}, 0},
     };
     for (const Case& c : cases) {
         handled.clear();
         console.serial.ResetTavoRx();
         console.link.PollAddr = 3;
+        console.link.AckFlag = false;
         for (const QByteArray& r : c.reads)
             receive(r);
         EXPECT_EQ(handled.size(), c.dispatched) << c.name;
+        // A refused frame does not even end an answer wait.
+        EXPECT_EQ(console.link.AckFlag, c.dispatched > 0) << c.name;
         for (const QByteArray& h : handled)
             EXPECT_EQ(h, next3) << c.name;
+    }
+}
+
+TEST_F(LinkFixture, TheMonitorsLengthDropsTheBufferBeforeTheCharacterIsHandled)
+{
+    // The rule: a receive monitor of more than 17 characters drops the buffer, and
+    // the character that made it so is then handled as any other.
+    console.link.PollAddr = 3;
+    const QByteArray longFrame = checksummed("0302" "00000001234");
+    receive(longFrame.left(17));
+    EXPECT_EQ(console.link.RxBuffer, longFrame.left(17));
+    receive(longFrame.mid(17, 1));
+    EXPECT_EQ(console.link.RxBuffer, longFrame.mid(17, 1));
+    EXPECT_FALSE(console.link.RxStarted);
+    receive(longFrame.mid(18));
+    EXPECT_TRUE(handled.isEmpty());
+}
+
+TEST_F(LinkFixture, CounterKeypadsAndTicketKeypadsTickTheirOwnBoxes)
+{
+    struct Case {
+        int address;
+        bool clearsMissCount; // counter keypads 1..15
+        int tick;             // Check1 index, or -1 / -2 for the keypads 255 / 170
+    };
+    const Case cases[] = {
+        {1, true, 1}, {15, true, 15}, {16, false, 16}, {255, false, -1}, {170, false, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        console.window.Check1.fill(false);
+        console.window.chkMain = {false, false};
+        console.link.NoReplyCount.fill(2);
+        console.link.PollAddr = c.address;
+        receive(frame(c.address, "XX"));
+        for (int i = 1; i <= 15; ++i)
+            EXPECT_EQ(console.link.NoReplyCount[i], c.clearsMissCount && i == c.address ? 0 : 2) << i;
+        for (int i = 1; i <= WindowState::CounterTicks; ++i)
+            EXPECT_EQ(console.window.Check1[i], i == c.tick) << i;
+        EXPECT_EQ(console.window.chkMain[0], c.tick == -1);
+        EXPECT_EQ(console.window.chkMain[1], c.tick == -2);
     }
 }
 
@@ -176,7 +233,9 @@ TEST_F(LinkFixture, ClosedOrVanishedPortSendsNothingAndWaitsNot)
     EXPECT_TRUE(console.window.Text1.isEmpty());
 
     ASSERT_TRUE(console.serial.OpenComPort());
+    ASSERT_TRUE(console.link.PortIsOpen);
     sim.simSerial().vanish();
+    EXPECT_FALSE(console.link.PortIsOpen) << "a port closed on its error is not open";
     EXPECT_FALSE(console.serial.SendEE(3, "0000"));
     EXPECT_EQ(sim.nowMs(), t0);
 }

@@ -1,4 +1,5 @@
 // The receive path on the real serial port (a pseudo-terminal): answers are
+#include "../platform/TestApplication.h"
 // received wherever the event loop runs, also inside loops that are not ours.
 #include "QtPlatform.h"
 #include "SerialLink.h"
@@ -17,15 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-void app()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    Q_UNUSED(a);
-}
 
 // A foreign nested loop, run until stop() holds or two seconds pass.
 using ForeignLoop = void (*)(const std::function<bool()>& stop);
@@ -66,7 +58,7 @@ struct PtyLink : ::testing::Test {
 
     void SetUp() override
     {
-        app();
+        ensureTestApplication();
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(master, 0);
@@ -130,4 +122,15 @@ TEST_F(PtyLink, AnswerArrivingInsideAForeignLoopDuringAHandlersWaitIsDispatchedT
         EXPECT_EQ(frames[1], BuildTavoFrame(3, "00", "000000007")) << c.name;
         EXPECT_TRUE(dispatchedInForeign[1]) << c.name << ": the answer waited for the foreign loop to end";
     }
+}
+
+TEST_F(PtyLink, VanishedDeviceClearsPortIsOpen)
+{
+    ASSERT_TRUE(link.PortIsOpen);
+    ::close(master); // the device side goes away
+    master = -1;
+    const qint64 end = platform->clock().monotonicMs() + 3000;
+    platform->pump().waitUntil([end] { return end; }, [&] { return !platform->serialPort().isOpen(); });
+    ASSERT_FALSE(platform->serialPort().isOpen());
+    EXPECT_FALSE(link.PortIsOpen);
 }

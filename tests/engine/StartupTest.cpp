@@ -2,7 +2,11 @@
 #include "SimBus.h"
 #include "StartupSettings.h"
 
+#include "Files.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -125,4 +129,48 @@ TEST(ClockTimer, PlaysTheOnTimeSoundOnceInItsMinute)
     EXPECT_TRUE(sim.simAudio().played.isEmpty());
     sim.advance(70000);
     EXPECT_EQ(sim.simAudio().played, QStringList{wave.fileName()});
+}
+
+TEST(Shutdown, TheDayFileIsWrittenFirst)
+{
+    SimPlatform sim;
+    QTemporaryDir data;
+    Console console(sim, data.path());
+    QStringList written;
+    Files::observeWritesForTesting([&](const QString& path) { written << QFileInfo(path).fileName(); });
+    console.day.InitDefault();
+    console.Form_QueryUnload();
+    Files::observeWritesForTesting(nullptr);
+    EXPECT_EQ(written, (QStringList{DayFile::fileName(console.day.day()), "groups.txt", "Secgroups.txt", "sound.txt"}));
+}
+
+TEST(Startup, RemovesOnlyTheTemporariesOfItsOwnInterruptedSaves)
+{
+    SimPlatform sim;
+    QTemporaryDir data;
+    const QStringList removed = {"140513num.txt.AbCdEf", "groups.txt.QwErTy", "Secgroups.txt.zzzzzz",
+                                 "stair.txt.ABCDEF", "time.tmr.abcdef", "sound.txt.aBcDeF",
+                                 "title.txt.QWERTY", "time1.tmr.qwerty", "rtfText4.AbCdEf"};
+    const QStringList kept = {
+        "140513num.txt", "groups.txt",              // the files themselves
+        "notes.txt.AbCdEf", "num.txt.AbCdEf",       // not files the console writes
+        "140513num.txt.damaged-20140513-100000",    // a day file kept aside
+        "140513num.txt.AbCdE1", "groups.txt.AbCdEfg", "groups.txt.AbCdE", // not the pattern
+        "groups.txt.AbCdEf.bak", "rtfText5.AbCdEf",
+    };
+    for (const QString& name : removed + kept)
+        ASSERT_TRUE(Files::writeAtomic(data.filePath(name), "x"));
+    ASSERT_TRUE(QDir(data.path()).mkdir("time.tmr.QQQQQQ")) << "a folder is never removed";
+
+    testing::internal::CaptureStderr();
+    sim.schedule(1000, [&] { sim.endProgram(); });
+    Console console(sim, data.path());
+    console.Main();
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const QString& name : removed)
+        EXPECT_FALSE(QFileInfo::exists(data.filePath(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(data.filePath(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(data.filePath("time.tmr.QQQQQQ")).isDir());
+    EXPECT_NE(err.find("removed 9 temporary"), std::string::npos) << err;
 }

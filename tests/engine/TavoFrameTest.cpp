@@ -13,6 +13,8 @@ TEST(TavoFrame, WorkedFrames)
     const Case cases[] = {
         {3, "EE", "0000000", "03EE00000000063"},   // poll of counter 3
         {255, "EE", "FF52F30", "FFEE00FF52F30EE"}, // status row of key 2
+        // Key 1, none taken, 10 waiting: a checksum below 0x10 keeps its leading zero.
+        {255, "EE", "FF01100", "FFEE00FF011000C"},
         {3, "EE", "123456789012", "03EE45678901239"}, // longer data keeps its last 9
         {3, "EE", "", "03EE00000000063"},
     };

@@ -29,6 +29,7 @@ Console::Console(Platform& platform, const QString& dataDir)
         dispatcher.DispatchTavoFrame();
         notify();
     };
+    tavomsg.registerWith(dispatcher);
     loop.stopStartupTimer = [this] { cancelAutoStart(); };
     loop.onTurn = [this] { notify(); };
 

@@ -7,7 +7,9 @@
 #include "SerialLink.h"
 #include "ServiceHoursStore.h"
 #include "StartupSettings.h"
+#include "StoresCounterSettings.h"
 #include "StoresServiceConfig.h"
+#include "Tavomsg.h"
 #include "mTime.h"
 
 #include <QPoint>
@@ -64,6 +66,11 @@ public:
     std::unique_ptr<WavePlayer> scheduledPlayer;
     ServiceHoursStore serviceHours;
     mTime time;
+    // The counter keypads' answer handlers and what they read beyond the lists.
+    StoresCounterSettings counterSettings{stores};
+    Tavomsg tavomsg{link, serial, day.lists, serviceConfig, counterSettings, time};
+    // The voice announcements of calls and recalls; null announces nothing.
+    void setCallAnnouncer(CallAnnouncer* announcer) { tavomsg.setAnnouncer(announcer); }
 
     std::unique_ptr<Timer> tmrACK;
     std::unique_ptr<Timer> tmrTime;

@@ -122,6 +122,14 @@ void Tavomsg::announce(int counter, const QByteArray& number, const QByteArray& 
     }
 }
 
+int Tavomsg::findTicket(int counter, const QByteArray& number) const
+{
+    // An empty slot holds blanks but no ticket: a reported number of blanks must not
+    // turn it into one.
+    const int i = lists_.FindActiveTicket(counter, number);
+    return i != 0 && lists_.TableNums[std::size_t(counter)].status(i) != NumList::Empty ? i : 0;
+}
+
 void Tavomsg::closeTicket(NumList& list, int slot)
 {
     list.setStatus(slot, NumList::Closed);
@@ -161,7 +169,7 @@ void Tavomsg::AnswerCall()
             announce(a, number, floorOf(a), false);
     }
     // Searched after the sends: the list may have changed meanwhile.
-    if (const int i = lists_.FindActiveTicket(a, number))
+    if (const int i = findTicket(a, number))
         lists_.TableNums[std::size_t(a)].setStatus(i, NumList::Called);
     link_.AckFlag = true;
 }
@@ -228,7 +236,7 @@ void Tavomsg::AnswerTransfer()
     const int a = link_.KeyAddr;
     int t = transferTargetOf(link_.RxBuffer);
     const QByteArray number = numberOf(link_.RxBuffer);
-    if (const int i = lists_.FindActiveTicket(a, number)) {
+    if (const int i = findTicket(a, number)) {
         closeTicket(lists_.TableNums[std::size_t(a)], i);
         if (services_.transferDirect()) {
             if (t >= 1 && t <= DayLists::DirectGroups) {
@@ -262,7 +270,7 @@ void Tavomsg::AnswerFinish()
 {
     const int a = link_.KeyAddr;
     const QByteArray number = numberOf(link_.RxBuffer);
-    const int i = lists_.FindActiveTicket(a, number);
+    const int i = findTicket(a, number);
     if (isCounter(a)) {
         lists_.KeypadText[std::size_t(a)].NewText = IdleGlyph;
         sendDisplayText(a);

@@ -59,6 +59,8 @@ private:
     // Sends the keypad's new display text when it differs from the one last sent.
     void sendDisplayText(int counter);
     QByteArray floorOf(int counter) const;
+    // The slot of the counter's list holding the number as an open ticket; 0 when none.
+    int findTicket(int counter, const QByteArray& number) const;
     // Closed, with the seconds since its call as its duration.
     void closeTicket(NumList& list, int slot);
     // The chime, and unless chimeOnly the call sentence, in each enabled language in

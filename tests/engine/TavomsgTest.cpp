@@ -514,3 +514,15 @@ TEST_F(Answers, FinishLeavesASlotThatANestedAnswerGaveToAnotherTicket)
     EXPECT_EQ(lists.TableNums[3].num(5), "2009");
     EXPECT_EQ(lists.TableNums[3].status(5), NumList::Called) << "the new customer's ticket stays open";
 }
+
+TEST_F(Answers, ANumberOfBlanksIsNoTicketInAnEmptySlot)
+{
+    // Cleared slots hold blanks; a keypad reporting blanks must not make a ticket of one.
+    lists.AddTicketToKey(2, "2001");
+    const QByteArray before = snapshot();
+    for (const char* code : {"01", "03", "04"}) {
+        answer(3, code, withNumber("    ", "0005"));
+        EXPECT_EQ(snapshot(), before) << code;
+    }
+    EXPECT_EQ(activeSlots(lists, "    "), 0);
+}

@@ -69,6 +69,16 @@ struct Bench : AnswerRig {
         own().NextIdx = NumList::Slots;
         lists.KeyNums[6].setNum(NumList::Slots, "6999");
     }
+    // Transfer target 3 stands for counter 3, whose direct group maps to key 6, sorted.
+    void intoKeySix()
+    {
+        services.direct_ = true;
+        services.sort = true;
+        settings.txtTable = {{3, "3"}};
+        holding(NumList::Called);
+        lists.KeyNums[6].setStatus(NumList::Slots, NumList::Closed);
+        lists.KeyNums[6].NextIdx = NumList::Slots;
+    }
     void dispatch(const QByteArray& code, const QByteArray& data)
     {
         link.RxBuffer = BuildTavoFrame(Counter, code, data);
@@ -106,29 +116,16 @@ int main(int argc, char** argv)
          [](Bench& b) { b.services.direct_ = true; b.oneWaiting(); }, &Tavomsg::AnswerNext},
         {"03 transfer to a counter", "03", "000C06999", [](Bench& b) { b.services.direct_ = false; b.holding(NumList::Called); b.lists.TableNums[12].NextIdx = NumList::Slots; b.lists.TableNums[12].setStatus(NumList::Slots, NumList::Closed); },
          &Tavomsg::AnswerTransfer},
-        {"03 transfer to a key, sorted", "03", "000306999",
-         [](Bench& b) {
-             b.services.direct_ = true;
-             b.services.sort = true;
-             b.settings.txtTable = {{3, "3"}};
-             b.holding(NumList::Called);
-             b.lists.KeyNums[6].NextIdx = NumList::Slots;
-             b.lists.KeyNums[6].setStatus(NumList::Slots, NumList::Closed);
-         },
+        {"03 transfer to a key, sorted", "03", "000306999", [](Bench& b) { b.intoKeySix(); },
          &Tavomsg::AnswerTransfer},
         {"03 transfer, key 6 all waiting", "03", "000306999",
          [](Bench& b) {
-             b.services.direct_ = true;
-             b.services.sort = true;
-             b.settings.txtTable = {{3, "3"}};
-             b.holding(NumList::Called);
              NumList& key = b.lists.KeyNums[6];
              for (int j = 1; j <= NumList::Slots; ++j) {
                  key.setNum(j, QByteArray::number(6000 + (j * 7) % 1000));
                  key.setStatus(j, NumList::Waiting);
              }
-             key.setStatus(NumList::Slots, NumList::Closed);
-             key.NextIdx = NumList::Slots;
+             b.intoKeySix();
          },
          &Tavomsg::AnswerTransfer},
         {"04 finish", "04", "000006999", [](Bench& b) { b.holding(NumList::Called); }, &Tavomsg::AnswerFinish},

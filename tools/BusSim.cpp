@@ -184,7 +184,10 @@ void BusSim::handleRun(const QByteArray& run)
     logLine("RX " + EscapedBytes(run) + (address ? " ok" : " bad"));
     if (!address)
         return;
-    const std::optional<ScriptedAnswer> answer = m_script.takeAnswer(*address);
+    const auto keypad = m_keypads.find(*address);
+    const std::optional<ScriptedAnswer> answer = keypad != m_keypads.end()
+        ? keypad->second.answer(run.mid(3, 2), run.mid(5, 9))
+        : m_script.takeAnswer(*address);
     if (!answer)
         return;
     const QByteArray frame = BuildTavoFrame(*address, answer->code, answer->data);

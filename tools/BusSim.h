@@ -1,5 +1,6 @@
 #pragma once
 #include "BusScript.h"
+#include "CounterKeypad.h"
 #include "FrameSplitter.h"
 
 #include <QByteArray>
@@ -27,6 +28,8 @@ public:
 
     // Starts serving the line and reading commands from stdin.
     void start();
+    // Device address answers as a counter keypad pressing its keys in turn.
+    void addKeypad(int address, const CounterKeypad& keypad) { m_keypads.insert_or_assign(address, keypad); }
 
 private:
     void readLine();
@@ -40,6 +43,7 @@ private:
     void logLine(const QByteArray& text);
 
     BusScript m_script;
+    std::map<int, CounterKeypad> m_keypads;
     FILE* m_log;
     QElapsedTimer m_clock;
     QByteArray m_devicePath;

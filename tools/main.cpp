@@ -60,6 +60,10 @@ int main(int argc, char* argv[])
     parser.addOption({"answer", "Standing answer: ADDR=CODE:DATA[@DELAYMS], ADDR decimal or 0xHH. Repeatable.",
                       "ANSWER"});
     parser.addOption({"log", "Append the RX/TX log to FILE instead of stdout.", "FILE"});
+    parser.addOption({"keypad",
+                      QString("Counter keypad ADDR (1-15) presses KEYS in turn, one per poll: 00, 02, 03, 03>COUNTER, "
+                              "04, CA (default %1). Repeatable.").arg(CounterKeypad::DefaultKeys),
+                      "ADDR[:KEYS]"});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         return fail("unexpected argument: " + parser.positionalArguments().front().toLocal8Bit(), 2);
@@ -91,6 +95,13 @@ int main(int argc, char* argv[])
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
     BusSim sim(script, log);
+    for (const QString& option : parser.values("keypad")) {
+        QByteArray error;
+        const auto keypad = CounterKeypad::FromOption(option.toLocal8Bit(), &error);
+        if (!keypad)
+            return fail("--keypad: " + error, 2);
+        sim.addKeypad(keypad->first, keypad->second);
+    }
     QByteArray error;
     const bool opened = parser.isSet("device") ? sim.openDevice(parser.value("device").toLocal8Bit(), &error)
                                                : sim.openPty(&error);

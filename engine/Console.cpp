@@ -1,9 +1,21 @@
 #include "Console.h"
 
+#include "Clock.h"
+#include "ConsoleViews.h"
+#include "DailyReport.h"
 #include "EventPump.h"
+#include "MessageBoxes.h"
 #include "Platform.h"
+#include "RawPrinterPort.h"
 #include "Timer.h"
 #include "WavePlayer.h"
+
+#include <QTime>
+
+#include <limits>
+
+// The counts the ticket keypads are sent are 16-bit: a list's slots must fit.
+static_assert(NumList::Slots <= std::numeric_limits<qint16>::max());
 
 Console::Console(Platform& platform, const QString& dataDir)
     : day(platform.clock(), dataDir),
@@ -11,17 +23,18 @@ Console::Console(Platform& platform, const QString& dataDir)
       dispatcher(link, window, serial),
       loop(platform, link, window, serial, day.WaitCount, day.DoneCount),
       stores(dataDir),
-      serviceHours(dataDir,
-                   [this] {
-                       if (!scheduledPlayer)
-                           scheduledPlayer = platform_.createWavePlayer();
-                       return scheduledPlayer.get();
-                   }),
+      soundMainForm(soundMain, platform.createWavePlayer(), dataDir),
+      sound(platform, soundMain, soundMainForm, dataDir),
+      serviceHours(dataDir, [this] { return &sound.Mpl1(); }),
       time(platform.clock(), serviceHours),
+      titles(dataDir),
+      lpt1(std::make_unique<FilePrinterPort>(platform.settings())),
+      tickets(platform, link, serial, day, titles, *lpt1, time),
       tmrACK(platform.createTimer()),
       tmrTime(platform.createTimer()),
       tmrReset(platform.createTimer()),
       tmrStart(platform.createTimer()),
+      password(platform.settings()),
       platform_(platform),
       dataDir_(dataDir)
 {
@@ -30,8 +43,13 @@ Console::Console(Platform& platform, const QString& dataDir)
         notify();
     };
     tavomsg.registerWith(dispatcher);
+    setCallAnnouncer(&announcer);
+    dispatcher.setHandler("0B", [this] { tickets.AnswerTicketKeys(); });
+    views = std::make_unique<ConsoleViews>(*this);
+    dailyReport = views.get();
     loop.stopStartupTimer = [this] { cancelAutoStart(); };
     loop.onTurn = [this] { notify(); };
+    sound.soundIdle = [this] { return SoundIdle; };
 
     tmrACK->onTimeout = [this] { tmrACK_Timer(); };
     tmrTime->onTimeout = [this] { tmrTime_Timer(); };
@@ -60,8 +78,11 @@ void Console::Main()
 {
     StartUpDone = false;
     startup.LoadStartupSettings(platform_.settings(), link);
+    password.upgradePlain();
     // The load step runs before the port is configured and opened.
     Form_Load();
+    if (platform_.hasEnded())
+        return; // the load step ended the program
     serial.OpenComPort();
     serial.InitTavoLink();
     if (showWindow)
@@ -78,9 +99,23 @@ void Console::Main()
 
 void Console::Form_Load()
 {
+    MidnightArmed = true;
     day.InitDefault();
+    // A display-code table that cannot be read ends the program here, before the day
+    // is loaded or anything is opened, and without the closing steps.
+    if (!LoadVniTable(dataDir_, VniTable)) {
+        endingWithoutClosingSteps_ = true;
+        platform_.messageBoxes().show(QStringLiteral("Can't load VNI code table!"), QStringLiteral("Vizu vero ra"),
+                                      MessageBoxes::Icon::Information);
+        platform_.endProgram();
+        return;
+    }
     // Today's day file, or a fresh day with the start-number dialog.
     day.LoadNum();
+    // Reading the speaker lists loads sound.txt; the tables stay as read for the run.
+    soundMain.LoadSoundTables(sound.settings(), dataDir_);
+    soundMain.InitSoundQueue();
+    soundMainForm.Snd_init();
     for (int i = 1; i <= 15; ++i)
         window.Check1[i] = false;
     window.chkMain = {false, false};
@@ -89,6 +124,7 @@ void Console::Form_Load()
     tmrTime->start(5000);
     day.AutoPrintDone = false;
     day.TimePlayed.fill(false);
+    soundMain.TestFullMode = false;
 }
 
 void Console::Form_Activate()
@@ -109,6 +145,7 @@ void Console::tmrACK_Timer()
 {
     tmrACK->stop();
     day.onCountTick();
+    SoundIdle = soundMain.IsSoundQueueEmpty();
     notify();
     tmrACK->start(2000);
 }
@@ -116,9 +153,42 @@ void Console::tmrACK_Timer()
 void Console::tmrTime_Timer()
 {
     tmrTime->stop();
-    day.onClockTick();
-    time.PlayScheduledSounds(day.TimePlayed);
+    clockTick();
     tmrTime->start(5000);
+}
+
+void Console::clockTick()
+{
+    const QTime now = platform_.clock().now().time();
+    if (now.hour() == 0 && now.minute() == 0) {
+        // The midnight reset: once, in the first tick of minute 00:00.
+        if (MidnightArmed) {
+            MidnightArmed = false;
+            day.cmdReset_Click();
+        }
+    } else {
+        MidnightArmed = true;
+        // A new date without a tick in minute 00:00 (the machine slept through it).
+        day.onClockTick();
+    }
+
+    if (!dailyReport) {
+        time.PlayScheduledSounds(day.TimePlayed);
+        return;
+    }
+    const QByteArray reportTime = dailyReport->txtPrint();
+    // 00:00 or an unreadable time switches off the report and the scheduled sounds.
+    if (!mTime::ClockStepsEnabled(reportTime))
+        return;
+    const auto at = mTime::ReadTimeOfDay(reportTime);
+    const QTime printNow = platform_.clock().now().time();
+    if (printNow.hour() == at->hour && printNow.minute() == at->minute && !day.AutoPrintDone) {
+        // A report that failed partway is run again by the next tick in its minute.
+        if (!dailyReport->cmdPrint_Click())
+            return;
+        day.AutoPrintDone = true;
+    }
+    time.PlayScheduledSounds(day.TimePlayed);
 }
 
 void Console::tmrReset_Timer()
@@ -138,6 +208,12 @@ void Console::stopClicked()
     notify();
 }
 
+void Console::cmdStopSnd_Click()
+{
+    sound.Mpl1().stop();
+    sound.Mpl2().stop();
+}
+
 void Console::cmdExit_Click()
 {
     loop.cmdStop_Click();
@@ -147,18 +223,27 @@ void Console::cmdExit_Click()
 void Console::Form_QueryUnload()
 {
     // The closing steps run once, whatever asked first (Exit, the close box, a signal).
+    // A close request (a system shut-down) while the table's message is open ends the
+    // program too, without the closing steps: they would save the day not yet loaded
+    // over today's day file.
+    if (endingWithoutClosingSteps_) {
+        platform_.endProgram();
+        return;
+    }
     if (closing_)
         return;
     closing_ = true;
     tmrReset->stop();
     // The group and secondary-list settings are written again at every exit.
     stores.unloadForExit();
+    sound.closeForExit();
     Form_Unload();
 }
 
 void Console::Form_Unload()
 {
     tmrStart->stop();
+    soundMainForm.Form_QueryUnload(); // "Close" to the announcement player
     day.SaveNum();
     serial.CloseComPort();
     if (windowPosition) {

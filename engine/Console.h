@@ -6,10 +6,18 @@
 #include "PollingLoop.h"
 #include "SerialLink.h"
 #include "ServiceHoursStore.h"
+#include "SettingsPassword.h"
+#include "SoundAnnouncer.h"
+#include "SoundStore.h"
 #include "StartupSettings.h"
 #include "StoresCounterSettings.h"
 #include "StoresServiceConfig.h"
 #include "Tavomsg.h"
+#include "TicketIssue.h"
+#include "TicketTitles.h"
+#include "VniTable.h"
+#include "frmSoundMain.h"
+#include "mSoundMain.h"
 #include "mTime.h"
 
 #include <QPoint>
@@ -19,6 +27,8 @@
 #include <memory>
 #include <optional>
 
+class ConsoleViews;
+class DailyReport;
 class Platform;
 class Timer;
 class WavePlayer;
@@ -47,6 +57,8 @@ public:
     // The operator's Start and Stop buttons. Either one cancels the automatic Start.
     void startClicked();
     void stopClicked();
+    // "S&top Sound": stops the two media players (not the announcement player).
+    void cmdStopSnd_Click();
 
     Platform& platform() { return platform_; }
     const QString& dataDir() const { return dataDir_; }
@@ -62,8 +74,14 @@ public:
     ConfigStores stores;
     // What the pulls and the answer handlers read of the stores.
     StoresServiceConfig serviceConfig{stores};
-    // The scheduled sounds' player, until the sound settings bring theirs.
-    std::unique_ptr<WavePlayer> scheduledPlayer;
+    // Voice announcements: the queue, the announcement player, the sound settings
+    // (whose Mpl1 also plays the scheduled sounds) and the handlers' view of them.
+    mSoundMain soundMain;
+    frmSoundMain soundMainForm;
+    SoundStore sound;
+    SoundAnnouncer announcer{sound, soundMain};
+    // No announcement was pending at the last count tick.
+    bool SoundIdle = true;
     ServiceHoursStore serviceHours;
     mTime time;
     // The counter keypads' answer handlers and what they read beyond the lists.
@@ -71,6 +89,13 @@ public:
     Tavomsg tavomsg{link, serial, day.lists, serviceConfig, counterSettings, time};
     // The voice announcements of calls and recalls; null announces nothing.
     void setCallAnnouncer(CallAnnouncer* announcer) { tavomsg.setAnnouncer(announcer); }
+    // Ticket titles and print modes, the parallel port "LPT1", and the ticket keypads'
+    // answer with the ticket printing (tickets.textPrinter() for other texts).
+    TitleStore titles;
+    std::unique_ptr<RawPrinterPort> lpt1;
+    TicketIssue tickets;
+    // The message board's display codes, read once by the load step.
+    VniCodeTable VniTable;
 
     std::unique_ptr<Timer> tmrACK;
     std::unique_ptr<Timer> tmrTime;
@@ -78,6 +103,17 @@ public:
     std::unique_ptr<Timer> tmrStart;
 
     bool StartUpDone = false;
+
+    // The settings password and the flag its prompt leaves for the menu items.
+    SettingsPassword password;
+
+    // Clock timer: the midnight reset is still to be done (set at start-up and in
+    // every tick outside minute 00:00).
+    bool MidnightArmed = true;
+    // The day view, the daily report and the count views.
+    std::unique_ptr<ConsoleViews> views;
+    // The clock timer's report time and print step: the day view's (null: none).
+    DailyReport* dailyReport = nullptr;
 
     // The window: shows itself, tells its position (none while minimised), and is
     // told when the state it shows has changed.
@@ -87,10 +123,13 @@ public:
 
 private:
     void notify();
+    // The clock timer's steps: midnight reset, daily report, scheduled sounds.
+    void clockTick();
     void cancelAutoStart();
 
     Platform& platform_;
     QString dataDir_;
     bool autoStartCancelled_ = false;
     bool closing_ = false;
+    bool endingWithoutClosingSteps_ = false;
 };

@@ -13,12 +13,6 @@ SerialLink::SerialLink(Platform& platform, LinkState& link, WindowState& window)
     : platform_(platform), link_(link), window_(window)
 {
     platform_.serialPort().onReadyRead = [this] { MSComm_OnComm(); };
-    // A nested wait inside the receive handler gets no further readyRead for bytes
-    // that arrive meanwhile: every wait drains the port itself.
-    platform_.pump().addPoller([this] {
-        if (platform_.serialPort().bytesAvailable() > 0)
-            MSComm_OnComm();
-    });
 }
 
 QString SerialLink::devicePathOf(int comNumber) const

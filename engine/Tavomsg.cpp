@@ -52,8 +52,17 @@ void Tavomsg::registerWith(Dispatcher& dispatcher)
         {"03", &Tavomsg::AnswerTransfer}, {"04", &Tavomsg::AnswerFinish}, {"CA", &Tavomsg::AnswerRecall},
         {"XC", &Tavomsg::AnswerXC},
     };
-    for (const auto& [code, handler] : handlers)
-        dispatcher.setHandler(code, [this, handler = handler] { (this->*handler)(); });
+    for (const auto& [code, handler] : handlers) {
+        dispatcher.setHandler(code, [this, handler = handler] {
+            // A device that answers every reply would nest handlers without end; past
+            // the limit an answer only ends the wait it arrived in.
+            if (nesting_ >= MaxNesting)
+                return;
+            ++nesting_;
+            (this->*handler)();
+            --nesting_;
+        });
+    }
 }
 
 qint16 Tavomsg::NextCount() const

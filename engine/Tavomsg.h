@@ -44,6 +44,9 @@ public:
     void AnswerRecall();
     void AnswerXC();
 
+    // How deep answers may be handled inside the reply waits of other handlers.
+    static constexpr int MaxNesting = 16;
+
     // Calls since the last announcement: the announcer's count, or our own without one.
     qint16 NextCount() const;
 
@@ -77,4 +80,5 @@ private:
     const mTime& time_;
     CallAnnouncer* announcer_ = nullptr;
     qint16 ownNextCount_ = 0;
+    int nesting_ = 0;
 };

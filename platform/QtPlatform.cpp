@@ -13,7 +13,6 @@
 void QtEventPump::waitUntil(const std::function<qint64()>& deadline, const std::function<bool()>& done)
 {
     for (;;) {
-        runPollers();
         if (done())
             return;
         const qint64 end = deadline();
@@ -75,9 +74,21 @@ void QtMessageBoxes::show(const QString& text, const QString& title, Icon icon)
 
 QtSerialPort::QtSerialPort()
 {
+    // The slot only schedules the drain and returns: Qt emits readyRead again only
+    // after its slot has returned, and the drain may wait nested (a handler's reply,
+    // a dialog's own loop) while more answers arrive.
     QObject::connect(&port_, &QSerialPort::readyRead, [this] {
-        if (onReadyRead)
-            onReadyRead();
+        if (drainScheduled_)
+            return;
+        drainScheduled_ = true;
+        QMetaObject::invokeMethod(
+            &port_,
+            [this] {
+                drainScheduled_ = false;
+                if (onReadyRead)
+                    onReadyRead();
+            },
+            Qt::QueuedConnection);
     });
     // A vanished device (unplugged adapter, closed pseudo-terminal) reports its
     // error again and again until the port is closed; closed, sends return at once.

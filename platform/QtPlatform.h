@@ -81,6 +81,7 @@ public:
 
 private:
     QSerialPort port_;
+    bool drainScheduled_ = false;
 };
 
 class QtPlatform : public Platform {

@@ -27,6 +27,8 @@ public:
     // Reads one received character; -1 when none waits.
     virtual int readChar() = 0;
 
-    // Characters have arrived. Not re-entered while it runs.
+    // Characters have arrived. Runs from the event loop wherever events are
+    // processed (our waits, a dialog's or message box's own loop), so it may run
+    // nested inside itself when a handler waits.
     std::function<void()> onReadyRead;
 };

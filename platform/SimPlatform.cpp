@@ -55,7 +55,6 @@ void SimEventPump::waitUntil(const std::function<qint64()>& deadline, const std:
             return;
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
-        runPollers();
         if (done())
             return;
         const qint64 end = deadline();
@@ -105,11 +104,9 @@ void SimSerialPort::deliver(const QByteArray& bytes)
     if (!open_)
         return;
     rx_ += bytes;
-    if (inReadyRead_ || !onReadyRead)
-        return;
-    inReadyRead_ = true;
-    onReadyRead();
-    inReadyRead_ = false;
+    // As on the real port, the drain runs wherever the bytes arrive, nested too.
+    if (onReadyRead)
+        onReadyRead();
 }
 
 void SimSerialPort::deliverIn(qint64 ms, const QByteArray& bytes)

@@ -71,7 +71,6 @@ public:
 private:
     SimPlatform& sim_;
     bool open_ = false;
-    bool inReadyRead_ = false;
     QByteArray rx_;
 };
 

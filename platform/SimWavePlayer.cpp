@@ -13,6 +13,12 @@ void SimAudio::finishAll()
     }
 }
 
+int SimAudio::playingNow() const
+{
+    return int(std::count_if(players.begin(), players.end(),
+                             [](const SimWavePlayer* p) { return p->mode() == WavePlayer::Mode::Playing; }));
+}
+
 SimWavePlayer::SimWavePlayer(SimAudio& audio) : audio_(audio)
 {
     audio_.players.push_back(this);
@@ -39,6 +45,7 @@ void SimWavePlayer::play()
         return;
     mode_ = Mode::Playing;
     audio_.played << path_;
+    audio_.mostPlayingAtOnce = std::max(audio_.mostPlayingAtOnce, audio_.playingNow());
 }
 
 void SimWavePlayer::stop()
@@ -58,6 +65,11 @@ void SimWavePlayer::finish()
     if (mode_ != Mode::Playing)
         return;
     mode_ = Mode::Stopped;
+    if (audio_.unplayable.contains(path_)) {
+        if (onFailed)
+            onFailed();
+        return;
+    }
     if (onEnded)
         onEnded();
 }

@@ -5,8 +5,8 @@
 // A player of wave files by path, in the way the console's media players are
 // driven: set a file, start it, stop or close it, ask its mode, and hear when a
 // file has played to its end. play() returns at once; the end arrives later as
-// an event. A stop or a new file gives no end notification, and neither does a
-// file that cannot be played.
+// an event. A stop or a new file gives no end notification; a file that cannot
+// be played gives no end either, only the failure notification.
 class WavePlayer {
 public:
     enum class Mode { NotOpen, Stopped, Playing, Paused };
@@ -20,7 +20,16 @@ public:
     virtual void close() = 0;
     virtual Mode mode() const = 0;
     virtual QString fileName() const = 0;
+    // Loudness 0 to 100 for this and every later file; players start at 100.
+    // A player without a volume control ignores it.
+    virtual void setVolume(int percent) { (void)percent; }
+    // A file that is likely to be opened soon: a player that is slow to load a
+    // file may load it ahead. Only a hint; open() works the same without it.
+    virtual void prepare(const QString& path) { (void)path; }
 
     // The open file played to its end.
     std::function<void()> onEnded;
+    // The open file could not be played (reported later, as an event, never
+    // from inside open() or play()).
+    std::function<void()> onFailed;
 };

@@ -184,10 +184,18 @@ void BusSim::handleRun(const QByteArray& run)
     logLine("RX " + EscapedBytes(run) + (address ? " ok" : " bad"));
     if (!address)
         return;
-    const auto keypad = m_keypads.find(*address);
-    const std::optional<ScriptedAnswer> answer = keypad != m_keypads.end()
-        ? keypad->second.answer(run.mid(3, 2), run.mid(5, 9))
-        : m_script.takeAnswer(*address);
+    for (const QByteArray& line : m_tickets.received(*address, run))
+        logLine(line);
+    // A key press first, then the script (or a counter keypad's key list), then the
+    // printers' own answer.
+    std::optional<ScriptedAnswer> answer = m_tickets.takePress(*address, run);
+    if (!answer) {
+        const auto keypad = m_keypads.find(*address);
+        answer = keypad != m_keypads.end() ? keypad->second.answer(run.mid(3, 2), run.mid(5, 9))
+                                           : m_script.takeAnswer(*address);
+    }
+    if (!answer)
+        answer = m_tickets.printerAnswer(*address);
     if (!answer)
         return;
     const QByteArray frame = BuildTavoFrame(*address, answer->code, answer->data);
@@ -283,6 +291,12 @@ QByteArray BusSim::runCommand(const QByteArray& line)
             return "error: usage: raw HEXBYTES (pairs of hex digits)";
         sendToLine(QByteArray::fromHex(hex));
         return "ok";
+    }
+    if (command == "press") {
+        if (words.size() != 2 && words.size() != 3)
+            return "error: usage: press [ADDR] KEY[,KEY...]";
+        const QByteArray option = words.size() == 3 ? words[1] + ':' + words[2] : words[1];
+        return m_tickets.pressOption(option, &error) ? QByteArray("ok") : "error: " + error;
     }
     if (command == "quit") {
         if (words.size() != 1)

@@ -2,6 +2,7 @@
 #include "BusScript.h"
 #include "CounterKeypad.h"
 #include "FrameSplitter.h"
+#include "TicketDevices.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -31,6 +32,9 @@ public:
     // Device address answers as a counter keypad pressing its keys in turn.
     void addKeypad(int address, const CounterKeypad& keypad) { m_keypads.insert_or_assign(address, keypad); }
 
+    // The bus printers and the ticket keypads' key presses.
+    TicketDevices& tickets() { return m_tickets; }
+
 private:
     void readLine();
     void lineGone();
@@ -44,6 +48,7 @@ private:
 
     BusScript m_script;
     std::map<int, CounterKeypad> m_keypads;
+    TicketDevices m_tickets;
     FILE* m_log;
     QElapsedTimer m_clock;
     QByteArray m_devicePath;

@@ -15,7 +15,7 @@ class CounterKeypad {
 public:
     // The keys a clerk presses: "00" idle, "02" next, "03" transfer (to the
     // counter after ">", this keypad's own counter without one), "04" finish, "CA" recall.
-    static constexpr const char* DefaultKeys = "02,CA,04,02,03";
+    static constexpr const char* DefaultKeys = "02,CA,04,00,02,03";
 
     // The command-line form ADDR[:KEY,KEY,...], ADDR 1-15.
     static std::optional<std::pair<int, CounterKeypad>> FromOption(const QByteArray& option, QByteArray* error);

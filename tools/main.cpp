@@ -53,12 +53,17 @@ int main(int argc, char* argv[])
         "  once ADDR CODE DATA [DELAYMS]     one-shot answer, used before the standing one\n"
         "  silent ADDR                       ADDR answers nothing\n"
         "  raw HEXBYTES                      write bytes to the line\n"
+        "  press [ADDR] KEY[,KEY...]         ticket keypad ADDR (default 255) answers its next\n"
+        "                                    status row with these keys pressed (1-10)\n"
         "  quit");
     parser.addHelpOption();
     parser.addOption({"device", "Serve this tty instead of a new pseudo-terminal.", "PATH"});
     parser.addOption({"link", "Make a symlink to the device at PATH (removed on exit).", "PATH"});
     parser.addOption({"answer", "Standing answer: ADDR=CODE:DATA[@DELAYMS], ADDR decimal or 0xHH. Repeatable.",
                       "ANSWER"});
+    parser.addOption({"press", "Ticket keypad press for its next status row: [ADDR:]KEY[,KEY...], ADDR default 255. "
+                               "Repeatable: one press per status row, in order.",
+                      "PRESS"});
     parser.addOption({"log", "Append the RX/TX log to FILE instead of stdout.", "FILE"});
     parser.addOption({"keypad",
                       QString("Counter keypad ADDR (1-15) presses KEYS in turn, one per poll: 00, 02, 03, 03>COUNTER, "
@@ -75,6 +80,13 @@ int main(int argc, char* argv[])
         if (!answer)
             return fail("--answer: " + error, 2);
         script.setStanding(answer->first, answer->second);
+    }
+
+    TicketDevices presses;
+    for (const QString& option : parser.values("press")) {
+        QByteArray error;
+        if (!presses.pressOption(option.toLocal8Bit(), &error))
+            return fail("--press: " + error, 2);
     }
 
     FILE* log = stdout;
@@ -102,6 +114,7 @@ int main(int argc, char* argv[])
             return fail("--keypad: " + error, 2);
         sim.addKeypad(keypad->first, keypad->second);
     }
+    sim.tickets() = presses;
     QByteArray error;
     const bool opened = parser.isSet("device") ? sim.openDevice(parser.value("device").toLocal8Bit(), &error)
                                                : sim.openPty(&error);

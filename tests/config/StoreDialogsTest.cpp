@@ -3,6 +3,7 @@
 #include "frmGroups.h"
 #include "frmStair.h"
 #include "frmTable.h"
+#include "WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,24 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: destroying it during exit handlers crashes.
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-
-template <typename W>
-W* child(QWidget* parent, const QString& name)
-{
-    W* w = parent->findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name.toStdString();
-    return w;
-}
 
 // A click near the left edge, where check boxes and options have their mark.
 void click(QWidget* parent, const QString& name)

@@ -24,14 +24,22 @@ TEST(AnswerConsole, CountsFollowTheHandlersAtTheNextCountTick)
         console.link.PollAddr = 3;
         sim.simSerial().deliver(BuildTavoFrame(3, code, data));
     };
+    // "Version 2.0" on and every language: each call is shown and announced.
+    console.sound.settings().chkVersion = 1;
+    console.sound.settings().chkLanguage = {1, 1, 1};
+    const qint16 writeBefore = console.soundMain.SoundQueueWrite;
     answer("02", "000000000");
+    // Chime and sentence in three languages went into the announcement ring.
+    EXPECT_GT(console.soundMain.SoundQueueWrite - writeBefore, 6);
     answer("04", "000002001");
-    answer("02", "000000000"); // the second call reaches the board
+    answer("02", "000000000");
     sim.advance(2000);
 
     EXPECT_EQ(console.day.WaitCount[2], 0);
     EXPECT_EQ(console.day.DoneCount[2], 2);
     EXPECT_EQ(console.day.ClosedCount[3], 1);
     EXPECT_EQ(console.day.ClosedTotal, 1);
-    EXPECT_EQ(bus.sentTo(252).value(0).frame, BuildTavoFrame(252, "F5", "1F32002"));
+    ASSERT_EQ(bus.sentTo(252).size(), 2);
+    EXPECT_EQ(bus.sentTo(252)[0].frame, BuildTavoFrame(252, "F5", "1F32001"));
+    EXPECT_EQ(bus.sentTo(252)[1].frame, BuildTavoFrame(252, "F5", "1F32002"));
 }

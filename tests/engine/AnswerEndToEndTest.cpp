@@ -1,10 +1,12 @@
 // A ticket's life with the real programs: ostrel offscreen on a pseudo-terminal to
 // busim, whose counter keypads call and finish the tickets waiting in today's day file.
+// (The ticket keypad's side of the life has its own end-to-end test.)
 #include "DayFile.h"
 #include "DayLists.h"
 #include "FloorTable.h"
 #include "FrameSplitter.h"
 #include "GroupConfig.h"
+#include "SoundSettings.h"
 #include "TavoFrame.h"
 #include "Tavomsg.h"
 #include "mTime.h"
@@ -88,8 +90,14 @@ TEST(AnswerEndToEnd, TicketsCalledShownFinishedAndSaved)
     }
     ASSERT_TRUE(writeFile(QDir(data).filePath("groups.txt"), groups.save()));
     FloorTable floors;
+    floors.setTxtStair(3, "1");
     floors.setTxtStair(4, "2");
     ASSERT_TRUE(writeFile(QDir(data).filePath("stair.txt"), floors.save()));
+    // "Version 2.0": every call reaches the board and the voice, in all three languages.
+    SoundSettings sound;
+    sound.chkVersion = 1;
+    sound.chkLanguage = {1, 1, 1};
+    ASSERT_TRUE(writeFile(QDir(data).filePath(SoundSettings::FileName), sound.save()));
 
     // Keypads 3 and 4 take the next customer, then finish; every other device answers
     // at once so that a polling round is short.
@@ -126,14 +134,13 @@ TEST(AnswerEndToEnd, TicketsCalledShownFinishedAndSaved)
     bus.waitForFinished(3000);
 
     const QList<QByteArray> runs = received(log);
-    // Counter 3's call: the number to its keypad only; without "Version 2.0" every
-    // second call reaches the board, here counter 4's.
+    // Each call: the number to the keypad, its display text, the board's data.
     const qsizetype call3 = find(runs, BuildTavoFrame(3, "E5", "2001"));
     ASSERT_GE(call3, 0) << readFile(log).constData();
+    EXPECT_EQ(runs.value(call3 + 1), EscapedBytes(DisplayTextFrame(3, "2001")));
+    EXPECT_EQ(runs.value(call3 + 2), EscapedBytes(BuildTavoFrame(252, "F5", "1F32001")));
     const qsizetype call4 = find(runs, BuildTavoFrame(4, "E5", "2002"), call3);
     ASSERT_GT(call4, call3);
-    EXPECT_LT(find(runs, DisplayTextFrame(3, "2001")), 0);
-    EXPECT_LT(find(runs, BuildTavoFrame(252, "F5", "AF32001")), 0);
     EXPECT_EQ(runs.value(call4 + 1), EscapedBytes(DisplayTextFrame(4, "2002")));
     EXPECT_EQ(runs.value(call4 + 2), EscapedBytes(BuildTavoFrame(252, "F5", "2F42002")));
     // The finishes: the idle glyph to each keypad, then "E3".

@@ -113,6 +113,11 @@ TEST(ClockTimer, PlaysTheOnTimeSoundOnceInItsMinute)
     tmr.write("\"12:00\"\r\n\"13:00\"\r\n\"09:01\"\r\n\"\"\r\n\"17:00\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"
               "\"\"\r\n\"\"\r\n\"" + QFile::encodeName(wave.fileName()) + "\"\r\n\"\"\r\n");
     tmr.close();
+    // A daily report time: while it reads 00:00 (no time1.tmr) no scheduled sound plays.
+    QFile report(data.filePath("time1.tmr"));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write("\"18:00\"\r\n");
+    report.close();
 
     Console console(sim, data.path());
     console.Form_Load();

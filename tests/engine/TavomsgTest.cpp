@@ -526,3 +526,14 @@ TEST_F(Answers, ANumberOfBlanksIsNoTicketInAnEmptySlot)
     }
     EXPECT_EQ(activeSlots(lists, "    "), 0);
 }
+
+TEST_F(Answers, ADeviceAnsweringEveryReplyNestsOnlySoDeep)
+{
+    // Counter 3 answers "00" to everything, its replies included.
+    bus.answer(3, "00");
+    answer(3, "00");
+    int replies = 0;
+    for (const QByteArray& f : sentNow())
+        replies += f == reply(3, "E1");
+    EXPECT_EQ(replies, Tavomsg::MaxNesting);
+}

@@ -42,7 +42,7 @@ TEST(CounterKeypad, DefaultKeysTransferToItsOwnCounter)
     ASSERT_TRUE(parsed);
     CounterKeypad& k = parsed->second;
     k.answer("E5", "000002001");
-    for (const char* expected : {"02 000000000", "CA 000002001", "04 000002001", "02 000000000"})
+    for (const char* expected : {"02 000000000", "CA 000002001", "04 000002001", "00 000000000", "02 000000000"})
         EXPECT_EQ(press(k), expected);
     k.answer("E5", "000002002");
     EXPECT_EQ(press(k), "03 000C02002");

@@ -1,0 +1,148 @@
+// The real ostrel, offscreen, on a pseudo-terminal to busim: a key pressed on
+// ticket keypad 255 comes out of bus printer 254 and is kept as waiting.
+#include "DayFile.h"
+#include "DayLists.h"
+#include "TavoFrame.h"
+#include "TicketTexts.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// busim's log line of a received frame, as it escapes the bytes.
+QByteArray logged(const QByteArray& frame)
+{
+    QByteArray out;
+    for (char c : frame) {
+        const uchar u = uchar(c);
+        if (u < 0x20 || u >= 0x7F || c == '\\')
+            out += "\\x" + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The frames of a text as the console sends them to a printer: "8" and 8
+// characters per piece, the rest with its count and blanks.
+QList<QByteArray> pieceFrames(int printer, const QByteArray& text)
+{
+    QList<QByteArray> out;
+    for (qsizetype at = 0; at < text.size(); at += 8) {
+        const QByteArray piece = text.mid(at, 8);
+        out.append(logged(BuildTavoFrame(printer, "F2", QByteArray::number(piece.size()) + piece.leftJustified(8, ' '))));
+    }
+    return out;
+}
+
+// The frames busim received, in order, from its log.
+QList<QByteArray> received(const QByteArray& log)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& line : log.split('\n')) {
+        const int at = line.indexOf(" RX ");
+        // The bytes may hold blanks; the verdict follows the last one.
+        if (at >= 0)
+            out.append(line.mid(at + 4, line.lastIndexOf(' ') - at - 4));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(TicketEndToEnd, KeyTwoOnKeypad255PrintsOn254AndIsKeptAsWaiting)
+{
+    QTemporaryDir work;
+    const QString data = work.filePath("data");
+    const QString busLog = work.filePath("bus.log");
+    QDir(work.path()).mkpath("data");
+    QDir(work.path()).mkpath("config/ostrel");
+
+    // Service hours all day; today's day file with the running number at 5.
+    QByteArray times;
+    for (const char* v : {"", "", "00:00", "", "23:59", "", "", "", "", "", "", ""})
+        times += QByteArray("\"") + v + "\"\r\n";
+    writeFile(data + "/time.tmr", times);
+    auto lists = std::make_unique<DayLists>();
+    lists->NextNumber = 5;
+    const QDate today = QDate::currentDate();
+    writeFile(data + "/" + DayFile::fileName(today), DayFile::encode(*lists, KeyLocks{}, today));
+
+    QProcess bus;
+    bus.start(QStringLiteral(TEST_BIN_DIR "/busim"), {"--press", "2", "--log", busLog});
+    ASSERT_TRUE(bus.waitForStarted(5000) && bus.waitForReadyRead(5000));
+    const QByteArray first = bus.readLine().trimmed();
+    ASSERT_TRUE(first.startsWith("busim: device ")) << first.constData();
+    writeFile(work.filePath("config/ostrel/ostrel.conf"), "[PORTS]\nCOM2=" + first.mid(14) + "\n");
+
+    QProcess ostrel;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", work.filePath("config"));
+    ostrel.setProcessEnvironment(env);
+    const QDateTime started = QDateTime::currentDateTime();
+    ostrel.start(QStringLiteral(TEST_BIN_DIR "/ostrel"), {"--dir", data});
+    ASSERT_TRUE(ostrel.waitForStarted(5000));
+
+    // The first status row is answered with key 2: a whole ticket, 41 pieces of
+    // about 0.27 s, then the keypad's "F3".
+    const QByteArray f3 = logged(BuildTavoFrame(255, "F3", "0000"));
+    QElapsedTimer waited;
+    waited.start();
+    while (!received(readFile(busLog)).contains(f3) && waited.elapsed() < 30000)
+        ostrel.waitForFinished(250);
+    const QDateTime ended = QDateTime::currentDateTime();
+    const QByteArray log = readFile(busLog);
+    const QList<QByteArray> frames = received(log);
+    ASSERT_TRUE(frames.contains(f3)) << log.right(2000).constData();
+
+    QList<QByteArray> toPrinter;
+    for (const QByteArray& f : frames) {
+        if (f.startsWith("\\x02FE"))
+            toPrinter.append(f);
+    }
+    // The ticket's date and time lie between start and end: one second matches.
+    bool matched = false;
+    for (QDateTime t = started.addSecs(-1); t <= ended.addSecs(1) && !matched; t = t.addSecs(1)) {
+        const QDateTime at(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()));
+        matched = toPrinter == pieceFrames(254, TicketTexts::Build_Print_Char("2005", {}, at));
+    }
+    EXPECT_TRUE(matched) << toPrinter.size() << " frames to 254";
+    EXPECT_EQ(frames.indexOf(f3), frames.lastIndexOf(f3));
+    EXPECT_GT(frames.indexOf(f3), frames.indexOf(toPrinter.last())) << "the keypad is answered after the ticket";
+    EXPECT_TRUE(log.contains("PRINT 254 ")) << "busim put the whole text together";
+
+    ::kill(pid_t(ostrel.processId()), SIGTERM);
+    ASSERT_TRUE(ostrel.waitForFinished(5000));
+    EXPECT_EQ(ostrel.exitCode(), 0);
+    bus.terminate();
+    bus.waitForFinished(3000);
+
+    auto saved = std::make_unique<DayLists>();
+    KeyLocks locks;
+    ASSERT_TRUE(DayFile::decode(readFile(data + "/" + DayFile::fileName(today)), DayFile::dayStamp(today), *saved,
+                                locks));
+    EXPECT_EQ(saved->NextNumber, 6);
+    EXPECT_EQ(saved->KeyNums[2].num(1), "2005");
+    EXPECT_EQ(saved->KeyNums[2].status(1), NumList::Waiting);
+}

@@ -43,6 +43,8 @@ Console::Console(Platform& platform, const QString& dataDir)
         dispatcher.DispatchTavoFrame();
         notify();
     };
+    tavomsg.registerWith(dispatcher);
+    setCallAnnouncer(&announcer);
     dispatcher.setHandler("0B", [this] { tickets.AnswerTicketKeys(); });
     views = std::make_unique<ConsoleViews>(*this);
     dailyReport = views.get();

@@ -10,7 +10,9 @@
 #include "SoundAnnouncer.h"
 #include "SoundStore.h"
 #include "StartupSettings.h"
+#include "StoresCounterSettings.h"
 #include "StoresServiceConfig.h"
+#include "Tavomsg.h"
 #include "TicketIssue.h"
 #include "TicketTitles.h"
 #include "VniTable.h"
@@ -82,6 +84,11 @@ public:
     bool SoundIdle = true;
     ServiceHoursStore serviceHours;
     mTime time;
+    // The counter keypads' answer handlers and what they read beyond the lists.
+    StoresCounterSettings counterSettings{stores};
+    Tavomsg tavomsg{link, serial, day.lists, serviceConfig, counterSettings, time};
+    // The voice announcements of calls and recalls; null announces nothing.
+    void setCallAnnouncer(CallAnnouncer* announcer) { tavomsg.setAnnouncer(announcer); }
     // Ticket titles and print modes, the parallel port "LPT1", and the ticket keypads'
     // answer with the ticket printing (tickets.textPrinter() for other texts).
     TitleStore titles;

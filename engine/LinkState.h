@@ -39,4 +39,14 @@ struct WindowState {
 
     // A monitor never grows without bound on a line that sends garbage with no STX.
     static constexpr qsizetype MonitorLimit = 4096;
+
+    // The recall mark that each counter's answer tick keeps in the window layout:
+    // "1" for counters 1 to 7, "0" for counter 9, empty for the others. A recall at
+    // a counter marked "1" repeats the call sentence. Fixed: nothing changes it.
+    static QByteArray RecallMark(int counter)
+    {
+        if (counter >= 1 && counter <= 7)
+            return QByteArrayLiteral("1");
+        return counter == 9 ? QByteArrayLiteral("0") : QByteArray();
+    }
 };

@@ -186,10 +186,14 @@ void BusSim::handleRun(const QByteArray& run)
         return;
     for (const QByteArray& line : m_tickets.received(*address, run))
         logLine(line);
-    // A key press first, then the script, then the printers' own answer.
+    // A key press first, then the script (or a counter keypad's key list), then the
+    // printers' own answer.
     std::optional<ScriptedAnswer> answer = m_tickets.takePress(*address, run);
-    if (!answer)
-        answer = m_script.takeAnswer(*address);
+    if (!answer) {
+        const auto keypad = m_keypads.find(*address);
+        answer = keypad != m_keypads.end() ? keypad->second.answer(run.mid(3, 2), run.mid(5, 9))
+                                           : m_script.takeAnswer(*address);
+    }
     if (!answer)
         answer = m_tickets.printerAnswer(*address);
     if (!answer)

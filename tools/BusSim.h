@@ -1,5 +1,6 @@
 #pragma once
 #include "BusScript.h"
+#include "CounterKeypad.h"
 #include "FrameSplitter.h"
 #include "TicketDevices.h"
 
@@ -28,6 +29,8 @@ public:
 
     // Starts serving the line and reading commands from stdin.
     void start();
+    // Device address answers as a counter keypad pressing its keys in turn.
+    void addKeypad(int address, const CounterKeypad& keypad) { m_keypads.insert_or_assign(address, keypad); }
 
     // The bus printers and the ticket keypads' key presses.
     TicketDevices& tickets() { return m_tickets; }
@@ -44,6 +47,7 @@ private:
     void logLine(const QByteArray& text);
 
     BusScript m_script;
+    std::map<int, CounterKeypad> m_keypads;
     TicketDevices m_tickets;
     FILE* m_log;
     QElapsedTimer m_clock;

@@ -68,6 +68,10 @@ int main(int argc, char* argv[])
                                "Repeatable: one press per status row, in order.",
                       "PRESS"});
     parser.addOption({"log", "Append the RX/TX log to FILE instead of stdout.", "FILE"});
+    parser.addOption({"keypad",
+                      QString("Counter keypad ADDR (1-15) presses KEYS in turn, one per poll: 00, 02, 03, 03>COUNTER, "
+                              "04, CA (default %1). Repeatable.").arg(CounterKeypad::DefaultKeys),
+                      "ADDR[:KEYS]"});
     if (!parser.parse(arguments))
         return fail(parser.errorText().toLocal8Bit(), 2);
     if (parser.isSet(helpOption)) {
@@ -119,6 +123,13 @@ int main(int argc, char* argv[])
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
     BusSim sim(script, log);
+    for (const QString& option : parser.values("keypad")) {
+        QByteArray error;
+        const auto keypad = CounterKeypad::FromOption(option.toLocal8Bit(), &error);
+        if (!keypad)
+            return fail("--keypad: " + error, 2);
+        sim.addKeypad(keypad->first, keypad->second);
+    }
     sim.tickets() = presses;
     QByteArray error;
     const bool opened = parser.isSet("device") ? sim.openDevice(parser.value("device").toLocal8Bit(), &error)

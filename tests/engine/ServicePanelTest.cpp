@@ -111,7 +111,7 @@ TEST_F(ServicePanelTest, TheContactLabelTogglesTheEightControlsAndShowsNoSecret)
 
 TEST_F(ServicePanelTest, AskCpuPollsTheTypedAddressAndLeavesKeyAddrAt12)
 {
-    bus.answer(5, "00");
+    bus.answer(5, "XX"); // needs no handler, so the poll stays the last frame sent
     panel.Text5->setText("5");
     panel.cmdAskCPU_Click();
     ASSERT_FALSE(bus.sent.isEmpty());

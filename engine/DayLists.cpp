@@ -1,7 +1,10 @@
-#include "WholeNumber.h"
 #include "DayLists.h"
 
 #include "ServiceConfig.h"
+#include "WholeNumber.h"
+
+#include <array>
+#include <utility>
 
 DayLists::DayLists()
     : KeyNums(Keys + 1), TableNums(Counters + 1), KeypadText(Counters + 1)
@@ -184,16 +187,22 @@ void DayLists::SortKeyList(int key, const ServiceConfig& config)
                                            threeDigits ? 3 : 4);
         return readWholeNumber(text).value_or(0);
     };
+    // Each slot's value is read once: the exchanges move the values with the slots.
+    std::array<int, NumList::Slots + 1> values{};
+    for (int i = 1; i <= NumList::Slots; ++i)
+        values[i] = list->status(i) == NumList::Waiting ? value(i) : 0;
     for (int i = 1; i <= NumList::Slots - 1; ++i) {
         if (list->status(i) != NumList::Waiting)
             continue;
         for (int j = i + 1; j <= NumList::Slots; ++j) {
             if (list->status(j) != NumList::Waiting)
                 continue;
-            const int a = value(i);
-            const int b = value(j);
-            if (a > b && a != 0 && b != 0)
+            const int a = values[i];
+            const int b = values[j];
+            if (a > b && a != 0 && b != 0) {
                 list->exchange(i, j);
+                std::swap(values[i], values[j]);
+            }
         }
     }
 }

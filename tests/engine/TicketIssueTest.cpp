@@ -291,7 +291,8 @@ TEST_F(TicketIssueTest, PrintDirectLengthsAndPrinters)
             continue;
         EXPECT_EQ(bus.sentTo(c.printer).size(), c.pieces);
         EXPECT_EQ(dataOf(bus.sent[0].frame), "8abcdefgh");
-        if (c.length == 25)
+        if (c.length == 25) {
             EXPECT_EQ(dataOf(bus.sent[3].frame), "1y       ");
+        }
     }
 }

@@ -5,6 +5,7 @@
 #include "frmSound.h"
 #include "frmSoundMain.h"
 #include "mSoundMain.h"
+#include "../platform/TestApplication.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,30 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: destroying it during exit handlers crashes.
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-
-template <typename W>
-W* child(QWidget* parent, const QString& name)
-{
-    W* w = parent->findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name.toStdString();
-    return w;
-}
-
-void click(QWidget* parent, const QString& name)
-{
-    if (auto* b = child<QAbstractButton>(parent, name))
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
-}
 
 QStringList entries(QListWidget* list)
 {

@@ -5,6 +5,7 @@
 //     length, on the real player over a run of words: median and worst.
 // Usage: bench_sound [calls] [words]
 #include "QtWavePlayer.h"
+#include "RealSoundRig.h"
 #include "SimPlatform.h"
 #include "SoundSettings.h"
 #include "SoundStore.h"
@@ -105,13 +106,10 @@ void gapBenchmark(int words)
         soundtest::writeWave(dir.filePath(file), wordMs, true);
         s.lstSpeaKer[0].append(QFile::encodeName(file));
     }
-    mSoundMain q;
-    q.LoadSoundTables(s, data.path());
-    q.InitSoundQueue();
-    auto timed = std::make_unique<soundtest::TimedWavePlayer>(std::make_unique<QtWavePlayer>());
-    soundtest::TimedWavePlayer& player = *timed;
-    frmSoundMain mci(q, std::move(timed), data.path());
-    mci.Snd_init();
+    soundtest::RealSoundRig rig(s, data.path());
+    mSoundMain& q = rig.q;
+    soundtest::TimedWavePlayer& player = *rig.player;
+    frmSoundMain& mci = *rig.mci;
     for (int i = 0; i < words; ++i) {
         const qint16 code = qint16(i % 10);
         q.queueCodes(&code, 1, 0);

@@ -7,6 +7,7 @@
 #include "QtWavePlayer.h"
 #include "RealSoundRig.h"
 #include "SimPlatform.h"
+#include "SimSoundRig.h"
 #include "SoundSettings.h"
 #include "SoundStore.h"
 #include "SoundTestSupport.h"
@@ -44,18 +45,16 @@ namespace {
 
 void queueingBenchmark(int calls)
 {
-    QTemporaryDir data;
-    SimPlatform sim;
-    mSoundMain q;
-    frmSoundMain mci(q, sim.createWavePlayer(), data.path());
-    SoundStore store(sim, q, mci, data.path());
+    soundtest::SimSoundRig rig;
+    mSoundMain& q = rig.q;
+    SoundStore& store = rig.store;
     store.settings();
     q.InitSoundQueue();
     const QByteArray chime = " 32005";
     const QByteArray text = " 32005    1";
     // The announcement player is busy with a first chime (it never ends here), so
     // what is timed is the queueing alone, as while a sentence plays.
-    const QString ring = QDir(data.path()).filePath("chime.wav");
+    const QString ring = rig.path("chime.wav");
     soundtest::writeWave(ring, 10);
     q.SpeakerTable[0][mSoundMain::kCodeChime] = ring;
     store.PlayFormatNewNotify(chime, 0);

@@ -1,5 +1,6 @@
 #include "Files.h"
 #include "SimPlatform.h"
+#include "SimSoundRig.h"
 #include "SoundStore.h"
 #include "SoundTestSupport.h"
 #include "frmSound.h"
@@ -31,23 +32,16 @@ QStringList entries(QListWidget* list)
     return out;
 }
 
-class frmSoundTest : public ::testing::Test {
+class frmSoundTest : public ::testing::Test, protected soundtest::SimSoundRig {
 protected:
     void SetUp() override { app(); }
 
-    QString path(const QString& name) const { return QDir(data.path()).filePath(name); }
     QByteArray file() const
     {
         QByteArray bytes;
         Files::read(path("sound.txt"), &bytes);
         return bytes;
     }
-
-    QTemporaryDir data;
-    SimPlatform sim;
-    mSoundMain q;
-    frmSoundMain mci{q, sim.createWavePlayer(), data.path()};
-    SoundStore store{sim, q, mci, data.path()};
 };
 
 TEST_F(frmSoundTest, ShowsTheStoredSettingsAndEditsThemLive)

@@ -1,5 +1,6 @@
 #include "frmOptions.h"
 
+#include "DialogButton.h"
 #include "LinkState.h"
 #include "MessageBoxes.h"
 #include "SerialLink.h"
@@ -13,14 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton* button(const QString& caption, const QString& name, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 void selectItem(QComboBox* list, int index)
 {
@@ -50,16 +43,16 @@ frmOptions::frmOptions(SerialLink& serial, LinkState& link, MessageBoxes& boxes,
     cboSpeed_ = new QComboBox(frame);
     cboSpeed_->setObjectName(QStringLiteral("cboSpeed"));
     grid->addWidget(cboSpeed_, 1, 1);
-    cmdCoDisConnect_ = button(QString(), QStringLiteral("cmdCoDisConnect"), frame);
-    cmdCommApply_ = button(QStringLiteral("Apply"), QStringLiteral("cmdCommApply"), frame);
+    cmdCoDisConnect_ = dialogButton(QString(), QStringLiteral("cmdCoDisConnect"), frame);
+    cmdCommApply_ = dialogButton(QStringLiteral("Apply"), QStringLiteral("cmdCommApply"), frame);
     grid->addWidget(cmdCoDisConnect_, 2, 0);
     grid->addWidget(cmdCommApply_, 2, 1);
     top->addWidget(frame);
 
     auto* row = new QHBoxLayout;
     row->addStretch();
-    OKButton_ = button(QStringLiteral("OK"), QStringLiteral("OKButton"), this);
-    CancelButton_ = button(QStringLiteral("Cancel"), QStringLiteral("CancelButton"), this);
+    OKButton_ = dialogButton(QStringLiteral("OK"), QStringLiteral("OKButton"), this);
+    CancelButton_ = dialogButton(QStringLiteral("Cancel"), QStringLiteral("CancelButton"), this);
     row->addWidget(OKButton_);
     row->addWidget(CancelButton_);
     top->addLayout(row);

@@ -43,6 +43,17 @@ CallSentence BuildCallSentence(const QByteArray& text, int language, bool joinNu
         s.outcome = CallSentence::Outcome::Broken;
         return s;
     };
+    // A field's digits one by one, blanks passed over; false at any other character.
+    auto addDigits = [&add](QByteArrayView field) {
+        for (char c : field) {
+            if (c == ' ')
+                continue;
+            if (!isDigit(c))
+                return false;
+            add(qint16(c - '0'));
+        }
+        return true;
+    };
 
     const std::optional<int> counter = readFramed("00", counterField.trimmed(), "");
     if (!counter)
@@ -66,14 +77,8 @@ CallSentence BuildCallSentence(const QByteArray& text, int language, bool joinNu
     add(mSoundMain::kCodeBeforeCounter);
     if (joinNumber && *counter >= 10) {
         add(qint16(*counter + mSoundMain::kCodeJoinedNumberOffset));
-    } else {
-        for (char c : counterField) {
-            if (c == ' ')
-                continue;
-            if (!isDigit(c))
-                return broken();
-            add(qint16(c - '0'));
-        }
+    } else if (!addDigits(counterField)) {
+        return broken();
     }
 
     if (!floorField.isEmpty()) {
@@ -83,13 +88,8 @@ CallSentence BuildCallSentence(const QByteArray& text, int language, bool joinNu
             return broken();
         if (*floor != 0) {
             add(mSoundMain::kCodeBeforeFloor);
-            for (char c : floorField) {
-                if (c == ' ')
-                    continue;
-                if (!isDigit(c))
-                    return broken();
-                add(qint16(c - '0'));
-            }
+            if (!addDigits(floorField))
+                return broken();
         }
     }
 

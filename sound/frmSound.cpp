@@ -1,5 +1,6 @@
 #include "frmSound.h"
 
+#include "DialogButton.h"
 #include "FileChooser.h"
 #include "SettingsText.h"
 #include "SoundSettings.h"
@@ -19,14 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton* button(const QString& caption, const QString& name, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QCheckBox* checkBox(const QString& caption, const QString& name, int value, QWidget* parent)
 {
@@ -64,11 +57,11 @@ frmSound::frmSound(SoundStore& store, FileChooser& chooser, QWidget* parent)
     fileStack_->addWidget(lstMusic_);
     files->addWidget(fileStack_);
     auto* fileButtons = new QGridLayout;
-    QPushButton* add = button(QStringLiteral("Add"), QStringLiteral("cmdAddNum"), this);
-    QPushButton* browse = button(QStringLiteral("Browse"), QStringLiteral("CmdBrowse"), this);
-    QPushButton* clear = button(QStringLiteral("Clear"), QStringLiteral("cmdCear"), this);
-    QPushButton* del = button(QStringLiteral("Delete"), QStringLiteral("cmdDeleteNum"), this);
-    QPushButton* play = button(QStringLiteral("PlaySound"), QStringLiteral("PlaySound"), this);
+    QPushButton* add = dialogButton(QStringLiteral("Add"), QStringLiteral("cmdAddNum"), this);
+    QPushButton* browse = dialogButton(QStringLiteral("Browse"), QStringLiteral("CmdBrowse"), this);
+    QPushButton* clear = dialogButton(QStringLiteral("Clear"), QStringLiteral("cmdCear"), this);
+    QPushButton* del = dialogButton(QStringLiteral("Delete"), QStringLiteral("cmdDeleteNum"), this);
+    QPushButton* play = dialogButton(QStringLiteral("PlaySound"), QStringLiteral("PlaySound"), this);
     fileButtons->addWidget(add, 0, 0);
     fileButtons->addWidget(browse, 0, 1);
     fileButtons->addWidget(clear, 1, 0);
@@ -92,8 +85,8 @@ frmSound::frmSound(SoundStore& store, FileChooser& chooser, QWidget* parent)
     }
     speakers->addWidget(speakerStack_);
     auto* speakerButtons = new QHBoxLayout;
-    QPushButton* clearS = button(QStringLiteral("Clear"), QStringLiteral("cmdClearS"), this);
-    QPushButton* deleteS = button(QStringLiteral("Delete"), QStringLiteral("cmdDeleteS"), this);
+    QPushButton* clearS = dialogButton(QStringLiteral("Clear"), QStringLiteral("cmdClearS"), this);
+    QPushButton* deleteS = dialogButton(QStringLiteral("Delete"), QStringLiteral("cmdDeleteS"), this);
     speakerButtons->addWidget(clearS);
     speakerButtons->addWidget(deleteS);
     speakers->addLayout(speakerButtons);
@@ -148,9 +141,9 @@ frmSound::frmSound(SoundStore& store, FileChooser& chooser, QWidget* parent)
     options->addWidget(HSVolume_);
     options->addWidget(lblValue_);
 
-    cmdTestFull_ = button(QStringLiteral("TestFull"), QStringLiteral("cmdTestFull"), this);
-    QPushButton* stop = button(QStringLiteral("&Stop Sound"), QStringLiteral("cmdStop"), this);
-    QPushButton* exit = button(QStringLiteral("Exit"), QStringLiteral("cmdExit"), this);
+    cmdTestFull_ = dialogButton(QStringLiteral("TestFull"), QStringLiteral("cmdTestFull"), this);
+    QPushButton* stop = dialogButton(QStringLiteral("&Stop Sound"), QStringLiteral("cmdStop"), this);
+    QPushButton* exit = dialogButton(QStringLiteral("Exit"), QStringLiteral("cmdExit"), this);
     for (QPushButton* b : {cmdTestFull_, stop, exit})
         options->addWidget(b);
     options->addStretch();

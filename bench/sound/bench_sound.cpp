@@ -5,7 +5,9 @@
 //     length, on the real player over a run of words: median and worst.
 // Usage: bench_sound [calls] [words]
 #include "QtWavePlayer.h"
+#include "RealSoundRig.h"
 #include "SimPlatform.h"
+#include "SimSoundRig.h"
 #include "SoundSettings.h"
 #include "SoundStore.h"
 #include "SoundTestSupport.h"
@@ -43,18 +45,16 @@ namespace {
 
 void queueingBenchmark(int calls)
 {
-    QTemporaryDir data;
-    SimPlatform sim;
-    mSoundMain q;
-    frmSoundMain mci(q, sim.createWavePlayer(), data.path());
-    SoundStore store(sim, q, mci, data.path());
+    soundtest::SimSoundRig rig;
+    mSoundMain& q = rig.q;
+    SoundStore& store = rig.store;
     store.settings();
     q.InitSoundQueue();
     const QByteArray chime = " 32005";
     const QByteArray text = " 32005    1";
     // The announcement player is busy with a first chime (it never ends here), so
     // what is timed is the queueing alone, as while a sentence plays.
-    const QString ring = QDir(data.path()).filePath("chime.wav");
+    const QString ring = rig.path("chime.wav");
     soundtest::writeWave(ring, 10);
     q.SpeakerTable[0][mSoundMain::kCodeChime] = ring;
     store.PlayFormatNewNotify(chime, 0);
@@ -105,13 +105,10 @@ void gapBenchmark(int words)
         soundtest::writeWave(dir.filePath(file), wordMs, true);
         s.lstSpeaKer[0].append(QFile::encodeName(file));
     }
-    mSoundMain q;
-    q.LoadSoundTables(s, data.path());
-    q.InitSoundQueue();
-    auto timed = std::make_unique<soundtest::TimedWavePlayer>(std::make_unique<QtWavePlayer>());
-    soundtest::TimedWavePlayer& player = *timed;
-    frmSoundMain mci(q, std::move(timed), data.path());
-    mci.Snd_init();
+    soundtest::RealSoundRig rig(s, data.path());
+    mSoundMain& q = rig.q;
+    soundtest::TimedWavePlayer& player = *rig.player;
+    frmSoundMain& mci = *rig.mci;
     for (int i = 0; i < words; ++i) {
         const qint16 code = qint16(i % 10);
         q.queueCodes(&code, 1, 0);

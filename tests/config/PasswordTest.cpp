@@ -1,7 +1,7 @@
 #include "SettingsPassword.h"
 #include "SimPlatform.h"
 #include "frmPassWord.h"
-#include "WidgetTestSupport.h"
+#include "../platform/TestApplication.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -23,7 +23,7 @@ class StartNumberDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ensureTestApplication();
+        app();
         dialog = frmReset::open(sim, target);
     }
     void TearDown() override { delete dialog.data(); }

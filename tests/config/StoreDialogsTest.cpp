@@ -3,7 +3,7 @@
 #include "frmGroups.h"
 #include "frmStair.h"
 #include "frmTable.h"
-#include "WidgetTestSupport.h"
+#include "../platform/TestApplication.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,13 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A click near the left edge, where check boxes and options have their mark.
-void click(QWidget* parent, const QString& name)
-{
-    if (auto* b = child<QAbstractButton>(parent, name))
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
-}
 
 void typeInto(QComboBox* combo, const QString& text)
 {

@@ -3,6 +3,7 @@
 // (The ticket keypad's side of the life has its own end-to-end test.)
 #include "DayFile.h"
 #include "DayLists.h"
+#include "EndToEnd.h"
 #include "FloorTable.h"
 #include "FrameSplitter.h"
 #include "GroupConfig.h"
@@ -21,18 +22,6 @@
 #include <csignal>
 
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The runs busim received, as its log writes them, in order.
 QList<QByteArray> received(const QString& log)
@@ -108,19 +97,12 @@ TEST(AnswerEndToEnd, TicketsCalledShownFinishedAndSaved)
             args << "--answer" << QString("%1=XX:0").arg(n);
     }
     QProcess bus;
-    bus.start(QStringLiteral(TEST_BIN_DIR "/busim"), args);
-    ASSERT_TRUE(bus.waitForStarted(5000) && bus.waitForReadyRead(5000));
-    const QByteArray first = bus.readLine().trimmed();
-    ASSERT_TRUE(first.startsWith("busim: device ")) << first.constData();
-    ASSERT_TRUE(writeFile(work.filePath("config/ostrel/ostrel.conf"), "[PORTS]\nCOM2=" + first.mid(14) + "\n"));
+    const QByteArray device = startBusim(bus, args);
+    ASSERT_FALSE(device.isEmpty()) << "busim did not start";
+    ASSERT_TRUE(writeFile(work.filePath("config/ostrel/ostrel.conf"), "[PORTS]\nCOM2=" + device + "\n"));
 
     QProcess ostrel;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", work.filePath("config"));
-    ostrel.setProcessEnvironment(env);
-    ostrel.start(QStringLiteral(TEST_BIN_DIR "/ostrel"), {"--dir", data});
-    ASSERT_TRUE(ostrel.waitForStarted(5000));
+    ASSERT_TRUE(startOstrel(ostrel, work.filePath("config"), data));
 
     const QByteArray finishedAt4 = BuildTavoFrame(4, "E3", "0000");
     QElapsedTimer waited;

@@ -3,7 +3,7 @@
 #include "MenuGate.h"
 #include "SimPlatform.h"
 #include "frmMain.h"
-#include "../config/WidgetTestSupport.h"
+#include "../platform/TestApplication.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,8 @@
 // The real ostrel, offscreen, on a pseudo-terminal to busim.
 #include "DayFile.h"
 #include "DayLists.h"
+#include "EndToEnd.h"
+#include "FrameSplitter.h"
 #include "TavoFrame.h"
 
 #include <QDir>
@@ -17,19 +19,6 @@
 
 namespace {
 
-QByteArray escaped(const QByteArray& frame)
-{
-    QByteArray out;
-    for (char c : frame) {
-        const uchar u = uchar(c);
-        if (u < 0x20 || u >= 0x7F || c == '\\')
-            out += "\\x" + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
-        else
-            out += c;
-    }
-    return out;
-}
-
 struct Bus {
     QProcess process;
     QString device;
@@ -37,14 +26,8 @@ struct Bus {
 
     bool start(const QStringList& args)
     {
-        process.start(QStringLiteral(TEST_BIN_DIR "/busim"), args);
-        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
-            return false;
-        const QByteArray first = process.readLine().trimmed();
-        if (!first.startsWith("busim: device "))
-            return false;
-        device = QString::fromLocal8Bit(first.mid(int(strlen("busim: device "))));
-        return true;
+        device = QString::fromLocal8Bit(startBusim(process, args));
+        return !device.isEmpty();
     }
     // The frames busim received, in order.
     QList<QByteArray> received()
@@ -64,17 +47,6 @@ struct Bus {
         process.waitForFinished(3000);
     }
 };
-
-// ostrel offscreen, with its settings under configHome and its data in dataDir.
-bool startOstrel(QProcess& ostrel, const QString& configHome, const QString& dataDir)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", configHome);
-    ostrel.setProcessEnvironment(env);
-    ostrel.start(QStringLiteral(TEST_BIN_DIR "/ostrel"), {"--dir", dataDir});
-    return ostrel.waitForStarted(5000);
-}
 
 // The files the closing steps write: today's day file (yesterday's when the run
 // crossed midnight), groups.txt, Secgroups.txt and the start-up settings.
@@ -128,10 +100,10 @@ TEST(OstrelEndToEnd, PollsTheBusAfterStartupAndSavesOnSigterm)
     const QList<QByteArray> frames = bus.received();
     ASSERT_GE(frames.size(), 8);
     const QList<QByteArray> expected = {
-        escaped(BuildTavoFrame(255, "EE", "00FF01F00")), escaped(BuildTavoFrame(1, "EE", "000000000")),
-        escaped(BuildTavoFrame(255, "EE", "00FF02F00")), escaped(BuildTavoFrame(2, "EE", "000000000")),
-        escaped(BuildTavoFrame(255, "EE", "00FF03F00")), escaped(BuildTavoFrame(3, "EE", "000000000")),
-        escaped(BuildTavoFrame(255, "EE", "00FF04F00")), escaped(BuildTavoFrame(4, "EE", "000000000")),
+        EscapedBytes(BuildTavoFrame(255, "EE", "00FF01F00")), EscapedBytes(BuildTavoFrame(1, "EE", "000000000")),
+        EscapedBytes(BuildTavoFrame(255, "EE", "00FF02F00")), EscapedBytes(BuildTavoFrame(2, "EE", "000000000")),
+        EscapedBytes(BuildTavoFrame(255, "EE", "00FF03F00")), EscapedBytes(BuildTavoFrame(3, "EE", "000000000")),
+        EscapedBytes(BuildTavoFrame(255, "EE", "00FF04F00")), EscapedBytes(BuildTavoFrame(4, "EE", "000000000")),
     };
     EXPECT_EQ(frames.mid(0, 8), expected);
     EXPECT_EQ(frames[1], "\\x0201EE00000000065\\x03") << "the poll of counter 1, byte for byte";

@@ -58,7 +58,7 @@ struct PtyLink : ::testing::Test {
 
     void SetUp() override
     {
-        ensureTestApplication();
+        app();
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(master, 0);

@@ -2,6 +2,8 @@
 // ticket keypad 255 comes out of bus printer 254 and is kept as waiting.
 #include "DayFile.h"
 #include "DayLists.h"
+#include "EndToEnd.h"
+#include "FrameSplitter.h"
 #include "TavoFrame.h"
 #include "TicketTexts.h"
 
@@ -16,33 +18,6 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// busim's log line of a received frame, as it escapes the bytes.
-QByteArray logged(const QByteArray& frame)
-{
-    QByteArray out;
-    for (char c : frame) {
-        const uchar u = uchar(c);
-        if (u < 0x20 || u >= 0x7F || c == '\\')
-            out += "\\x" + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
-        else
-            out += c;
-    }
-    return out;
-}
-
 // The frames of a text as the console sends them to a printer: "8" and 8
 // characters per piece, the rest with its count and blanks.
 QList<QByteArray> pieceFrames(int printer, const QByteArray& text)
@@ -50,7 +25,7 @@ QList<QByteArray> pieceFrames(int printer, const QByteArray& text)
     QList<QByteArray> out;
     for (qsizetype at = 0; at < text.size(); at += 8) {
         const QByteArray piece = text.mid(at, 8);
-        out.append(logged(BuildTavoFrame(printer, "F2", QByteArray::number(piece.size()) + piece.leftJustified(8, ' '))));
+        out.append(EscapedBytes(BuildTavoFrame(printer, "F2", QByteArray::number(piece.size()) + piece.leftJustified(8, ' '))));
     }
     return out;
 }
@@ -82,31 +57,24 @@ TEST(TicketEndToEnd, KeyTwoOnKeypad255PrintsOn254AndIsKeptAsWaiting)
     QByteArray times;
     for (const char* v : {"", "", "00:00", "", "23:59", "", "", "", "", "", "", ""})
         times += QByteArray("\"") + v + "\"\r\n";
-    writeFile(data + "/time.tmr", times);
+    ASSERT_TRUE(writeFile(data + "/time.tmr", times));
     auto lists = std::make_unique<DayLists>();
     lists->NextNumber = 5;
     const QDate today = QDate::currentDate();
-    writeFile(data + "/" + DayFile::fileName(today), DayFile::encode(*lists, KeyLocks{}, today));
+    ASSERT_TRUE(writeFile(data + "/" + DayFile::fileName(today), DayFile::encode(*lists, KeyLocks{}, today)));
 
     QProcess bus;
-    bus.start(QStringLiteral(TEST_BIN_DIR "/busim"), {"--press", "2", "--log", busLog});
-    ASSERT_TRUE(bus.waitForStarted(5000) && bus.waitForReadyRead(5000));
-    const QByteArray first = bus.readLine().trimmed();
-    ASSERT_TRUE(first.startsWith("busim: device ")) << first.constData();
-    writeFile(work.filePath("config/ostrel/ostrel.conf"), "[PORTS]\nCOM2=" + first.mid(14) + "\n");
+    const QByteArray device = startBusim(bus, {"--press", "2", "--log", busLog});
+    ASSERT_FALSE(device.isEmpty()) << "busim did not start";
+    ASSERT_TRUE(writeFile(work.filePath("config/ostrel/ostrel.conf"), "[PORTS]\nCOM2=" + device + "\n"));
 
     QProcess ostrel;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", work.filePath("config"));
-    ostrel.setProcessEnvironment(env);
     const QDateTime started = QDateTime::currentDateTime();
-    ostrel.start(QStringLiteral(TEST_BIN_DIR "/ostrel"), {"--dir", data});
-    ASSERT_TRUE(ostrel.waitForStarted(5000));
+    ASSERT_TRUE(startOstrel(ostrel, work.filePath("config"), data));
 
     // The first status row is answered with key 2: a whole ticket, 41 pieces of
     // about 0.27 s, then the keypad's "F3".
-    const QByteArray f3 = logged(BuildTavoFrame(255, "F3", "0000"));
+    const QByteArray f3 = EscapedBytes(BuildTavoFrame(255, "F3", "0000"));
     QElapsedTimer waited;
     waited.start();
     while (!received(readFile(busLog)).contains(f3) && waited.elapsed() < 30000)

@@ -23,7 +23,7 @@ bool activate(QWidget* w)
 
 TEST(frmMainActivation, ClearsTheLocksAfterOwnWindowsNotAfterAnotherProgram)
 {
-    ensureTestApplication();
+    app();
     SimPlatform sim;
     Console console(sim, QString());
     frmMain window(console, QString());

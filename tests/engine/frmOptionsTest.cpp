@@ -1,7 +1,7 @@
 #include "Console.h"
 #include "SimPlatform.h"
 #include "frmOptions.h"
-#include "../config/WidgetTestSupport.h"
+#include "../platform/TestApplication.h"
 
 #include <QApplication>
 #include <QComboBox>

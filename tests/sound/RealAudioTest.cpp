@@ -1,4 +1,5 @@
 #include "QtWavePlayer.h"
+#include "RealSoundRig.h"
 #include "SoundSettings.h"
 #include "SoundTestSupport.h"
 #include "frmSoundMain.h"
@@ -45,13 +46,10 @@ TEST(RealAudio, ASentencePlaysItsFilesOneAfterAnother)
     empty.close();
     s.lstSpeaKer[0].append("empty.wav");
 
-    mSoundMain q;
-    q.LoadSoundTables(s, data.path());
-    q.InitSoundQueue();
-    auto timed = std::make_unique<soundtest::TimedWavePlayer>(std::make_unique<QtWavePlayer>());
-    soundtest::TimedWavePlayer& player = *timed;
-    frmSoundMain mci(q, std::move(timed), data.path());
-    mci.Snd_init();
+    soundtest::RealSoundRig rig(s, data.path());
+    mSoundMain& q = rig.q;
+    soundtest::TimedWavePlayer& player = *rig.player;
+    frmSoundMain& mci = *rig.mci;
 
     // w0, missing, w1, empty, w2, w3.
     const qint16 codes[] = {0, 4, 1, 5, 2, 3};

@@ -1,5 +1,6 @@
 #include "Files.h"
 #include "SimPlatform.h"
+#include "SimSoundRig.h"
 #include "SoundModes.h"
 #include "SoundStore.h"
 #include "SoundTestSupport.h"
@@ -17,7 +18,7 @@ namespace {
 // A data folder with a speaker list of 18 files per language (v<code>.wav,
 // e<code>.wav, c<code>.wav), all three languages enabled, and the players of the
 // console started as at start-up.
-class SoundPlayers : public ::testing::Test {
+class SoundPlayers : public ::testing::Test, protected soundtest::SimSoundRig {
 protected:
     void SetUp() override
     {
@@ -43,7 +44,6 @@ protected:
         mci.Snd_init();
     }
 
-    QString path(const QString& name) const { return QDir(data.path()).filePath(name); }
     QStringList names()
     {
         QStringList out;
@@ -80,12 +80,6 @@ protected:
         return s;
     }
     static QStringList workedExample() { return sentence("v", false) + sentence("e", false) + sentence("c", true); }
-
-    QTemporaryDir data;
-    SimPlatform sim;
-    mSoundMain q;
-    frmSoundMain mci{q, sim.createWavePlayer(), data.path()};
-    SoundStore store{sim, q, mci, data.path()};
 };
 
 TEST_F(SoundPlayers, AThreeLanguageCallPlaysItsRecordsInOrderOneAtATime)
@@ -261,12 +255,9 @@ TEST_F(SoundPlayers, ClosingTheSettingsWritesThemAndDropsThePlayers)
 
 TEST(SoundStoreFile, AFileThatCouldNotBeReadIsNotReplacedByDefaults)
 {
-    QTemporaryDir data;
-    ASSERT_TRUE(QDir(data.path()).mkdir("sound.txt")); // exists, cannot be read as a file
-    SimPlatform sim;
-    mSoundMain q;
-    frmSoundMain mci(q, sim.createWavePlayer(), data.path());
-    SoundStore store(sim, q, mci, data.path());
+    soundtest::SimSoundRig rig;
+    ASSERT_TRUE(QDir(rig.data.path()).mkdir("sound.txt")); // exists, cannot be read as a file
+    SoundStore& store = rig.store;
     store.settings();
     EXPECT_FALSE(store.close());
     EXPECT_FALSE(store.isLoaded()) << "untouched: dropped without a write";

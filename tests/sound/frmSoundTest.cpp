@@ -1,10 +1,12 @@
 #include "Files.h"
 #include "SimPlatform.h"
+#include "SimSoundRig.h"
 #include "SoundStore.h"
 #include "SoundTestSupport.h"
 #include "frmSound.h"
 #include "frmSoundMain.h"
 #include "mSoundMain.h"
+#include "../platform/TestApplication.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,30 +24,6 @@
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: destroying it during exit handlers crashes.
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-
-template <typename W>
-W* child(QWidget* parent, const QString& name)
-{
-    W* w = parent->findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name.toStdString();
-    return w;
-}
-
-void click(QWidget* parent, const QString& name)
-{
-    if (auto* b = child<QAbstractButton>(parent, name))
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
-}
-
 QStringList entries(QListWidget* list)
 {
     QStringList out;
@@ -54,23 +32,16 @@ QStringList entries(QListWidget* list)
     return out;
 }
 
-class frmSoundTest : public ::testing::Test {
+class frmSoundTest : public ::testing::Test, protected soundtest::SimSoundRig {
 protected:
     void SetUp() override { app(); }
 
-    QString path(const QString& name) const { return QDir(data.path()).filePath(name); }
     QByteArray file() const
     {
         QByteArray bytes;
         Files::read(path("sound.txt"), &bytes);
         return bytes;
     }
-
-    QTemporaryDir data;
-    SimPlatform sim;
-    mSoundMain q;
-    frmSoundMain mci{q, sim.createWavePlayer(), data.path()};
-    SoundStore store{sim, q, mci, data.path()};
 };
 
 TEST_F(frmSoundTest, ShowsTheStoredSettingsAndEditsThemLive)

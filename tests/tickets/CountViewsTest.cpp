@@ -6,7 +6,7 @@
 #include "frmViewMonth.h"
 #include "mEnum.h"
 
-#include "TestApp.h"
+#include "../platform/TestApplication.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 #include "ViewNumStore.h"
 #include "frmViewNum.h"
 
-#include "TestApp.h"
+#include "../platform/TestApplication.h"
 #include <QComboBox>
 #include <QDir>
 #include <QFile>

@@ -53,15 +53,8 @@ void Tavomsg::registerWith(Dispatcher& dispatcher)
         {"XC", &Tavomsg::AnswerXC},
     };
     for (const auto& [code, handler] : handlers) {
-        dispatcher.setHandler(code, [this, handler = handler] {
-            // A device that answers every reply would nest handlers without end; past
-            // the limit an answer only ends the wait it arrived in.
-            if (nesting_ >= MaxNesting)
-                return;
-            ++nesting_;
-            (this->*handler)();
-            --nesting_;
-        });
+        dispatcher.setHandler(code,
+                              [this, handler = handler] { nesting_.run([this, handler] { (this->*handler)(); }); });
     }
 }
 

@@ -12,6 +12,32 @@ class SerialLink;
 class ServiceConfig;
 class mTime;
 
+// How deep answers may be handled inside the waits of other handlers. A device
+// that answers every frame would otherwise nest handlers without end; past the
+// bound an answer only ends the wait it arrived in. Every answer handler runs
+// through one.
+class AnswerNesting {
+public:
+    static constexpr int MaxDepth = 16;
+
+    template <class Handler>
+    void run(Handler&& handler)
+    {
+        if (depth_ >= MaxDepth)
+            return;
+        ++depth_;
+        const Leave leave{depth_};
+        handler();
+    }
+
+private:
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    };
+    int depth_ = 0;
+};
+
 // The counter keypads' answers: idle report, call, next customer, transfer, finish,
 // recall and "XC". Each handler reads its fields from the answer in RxBuffer before
 // its first send, answers the keypad, keeps its display text up to date, shows calls
@@ -43,9 +69,6 @@ public:
     void AnswerFinish();
     void AnswerRecall();
     void AnswerXC();
-
-    // How deep answers may be handled inside the reply waits of other handlers.
-    static constexpr int MaxNesting = 16;
 
     // Calls since the last announcement: the announcer's count, or our own without one.
     qint16 NextCount() const;
@@ -80,5 +103,5 @@ private:
     const mTime& time_;
     CallAnnouncer* announcer_ = nullptr;
     qint16 ownNextCount_ = 0;
-    int nesting_ = 0;
+    AnswerNesting nesting_;
 };

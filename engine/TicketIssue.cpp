@@ -51,6 +51,12 @@ void TicketIssue::Delay(double seconds)
 
 void TicketIssue::AnswerTicketKeys()
 {
+    // A keypad that answers its "F3" with keys again nests no deeper than a counter.
+    nesting_.run([this] { issuePressedKeys(); });
+}
+
+void TicketIssue::issuePressedKeys()
+{
     // The fields and the keypad are read before the first send: every send empties
     // RxBuffer, and answers handled inside the waits change KeyAddr.
     const QByteArray& rx = link_.RxBuffer;

@@ -1,6 +1,7 @@
 #pragma once
 #include "DayLists.h"
 #include "PrintQueue.h"
+#include "Tavomsg.h"
 #include "frmPrint.h"
 
 #include <QByteArray>
@@ -41,6 +42,7 @@ public:
     frmPrint& print() { return print_; }
 
 private:
+    void issuePressedKeys();
     void issueFor(int key, int keyAddr);
     void sendStoredLayout(const QByteArray& number, int keyAddr);
     int reserveSlot(int key, const QByteArray& number);
@@ -58,6 +60,7 @@ private:
     TitleStore& titles_;
     const mTime& time_;
     frmPrint print_;
+    AnswerNesting nesting_;
     // Slots that hold the number of a ticket still being printed, per key.
     std::array<QSet<int>, DayLists::Keys + 1> reserved_;
 };

@@ -535,5 +535,5 @@ TEST_F(Answers, ADeviceAnsweringEveryReplyNestsOnlySoDeep)
     int replies = 0;
     for (const QByteArray& f : sentNow())
         replies += f == reply(3, "E1");
-    EXPECT_EQ(replies, Tavomsg::MaxNesting);
+    EXPECT_EQ(replies, AnswerNesting::MaxDepth);
 }

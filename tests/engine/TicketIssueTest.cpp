@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray dataOf(const QByteArray& frame)
@@ -265,6 +267,28 @@ TEST_F(TicketIssueTest, ATicketIssuedInsideAnotherOnesPrintingGetsItsOwnSlotAndW
     EXPECT_TRUE(all.mid(328).contains("STT: \x1b!02006"));
     EXPECT_TRUE(bus.sentTo(253).isEmpty());
     EXPECT_EQ(framesTo(255, "F3").size(), 2);
+}
+
+TEST_F(TicketIssueTest, AKeypadAnsweringEveryFrameWithKeysNestsOnlyAsDeepAsACounter)
+{
+    // Keypad 255 answers everything, its "F3" included, with key 7 pressed again.
+    bus.answer(255, "0B", "400000000");
+    keypadAnswers(255, "4000");
+    EXPECT_EQ(framesTo(255, "F3").size(), AnswerNesting::MaxDepth);
+    EXPECT_TRUE(console.link.AckFlag);
+
+    // With a key that issues, each nested answer still gets a ticket of its own.
+    bus.answer(255, "0B", "020000000");
+    bus.sent.clear();
+    console.day.lists.NextNumber = 5;
+    keypadAnswers(255, "0200");
+    QList<QByteArray> expected;
+    for (int i = 0; i < AnswerNesting::MaxDepth; ++i)
+        expected.append("2" + QByteArray::number(5 + i).rightJustified(3, '0'));
+    QList<QByteArray> queued = waiting(2);
+    std::sort(queued.begin(), queued.end());
+    EXPECT_EQ(queued, expected);
+    EXPECT_EQ(console.day.lists.NextNumber, 5 + AnswerNesting::MaxDepth);
 }
 
 TEST_F(TicketIssueTest, PrintDirectLengthsAndPrinters)

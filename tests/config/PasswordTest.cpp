@@ -104,8 +104,13 @@ TEST_F(Password, DamagedStoredHashMatchesNothingUntilTheKeysAreDeleted)
 {
     password.change(QStringLiteral("pw"));
     const QMap<QString, QString> good = sim.simSettings().values;
+    // Well-formed hashes one byte away from the right one, at either end: every byte counts.
+    const QString hash = good.value("Password/Hash");
+    const auto otherDigit = [](QChar c) { return c == u'0' ? QStringLiteral("1") : QStringLiteral("0"); };
     struct Case { const char* key; QString value; };
     const Case cases[] = {
+        {"Hash", QString(hash).replace(0, 1, otherDigit(hash.front()))},
+        {"Hash", QString(hash).replace(hash.size() - 1, 1, otherDigit(hash.back()))},
         {"Hash", QStringLiteral("zz")},
         {"Hash", good.value("Password/Hash").left(62)},
         {"Hash", good.value("Password/Hash") + "00"},

@@ -218,6 +218,8 @@ TEST_F(Answers, TransferTable)
         std::function<void(Answers&)> setup;
         std::function<void(Answers&)> check;
     };
+    // Closed at the sender and active in no list at all.
+    const auto nowhere = [](Answers& t) { EXPECT_EQ(activeSlots(t.lists, "2005"), 0) << "queued nowhere"; };
     const std::vector<Case> cases = {
         {"direct off: appended as waiting to counter 5", "05", [](Answers&) {},
          [](Answers& t) {
@@ -259,9 +261,9 @@ TEST_F(Answers, TransferTable)
          [](Answers& t) { t.services.direct_ = true; t.settings.txtTable[5] = "05"; },
          [](Answers& t) { EXPECT_EQ(t.lists.TableNums[5].num(1), "2005"); }},
         {"direct on, target code for an empty box: counter 0, queued nowhere", "01",
-         [](Answers& t) { t.services.direct_ = true; }, [](Answers&) {}},
-        {"target 1F (counter 31), direct off: queued nowhere", "1F", [](Answers&) {}, [](Answers&) {}},
-        {"target that is not hex: queued nowhere", "Z5", [](Answers&) {}, [](Answers&) {}},
+         [](Answers& t) { t.services.direct_ = true; }, nowhere},
+        {"target 1F (counter 31), direct off: queued nowhere", "1F", [](Answers&) {}, nowhere},
+        {"target that is not hex: queued nowhere", "Z5", [](Answers&) {}, nowhere},
         {"key map 9: a key without a list, queued nowhere", "07",
          [](Answers& t) {
              t.services.direct_ = true;
@@ -269,9 +271,10 @@ TEST_F(Answers, TransferTable)
              t.settings.txtKeyMap[1] = "9";
              t.services.direct = {{1, {12}}};
          },
-         [](Answers&) {}},
+         nowhere},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         lists = DayLists();
         lists.clearLists();
         services = FakeServiceConfig();

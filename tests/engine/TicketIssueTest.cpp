@@ -147,6 +147,17 @@ TEST_F(TicketIssueTest, KeyBitsLocksAndNumbers)
     // The last number: written into the slot, not printed, not queued.
     EXPECT_EQ(console.day.lists.KeyNums[1].num(1), "1767");
     EXPECT_EQ(console.day.lists.KeyNums[1].NextIdx, 1);
+
+    // A list standing at its last slots goes on at slot 1 after 999.
+    console.day.lists.clearLists();
+    console.day.lists.NextNumber = 5;
+    console.day.lists.KeyNums[2].NextIdx = NumList::Slots - 1;
+    for (int i = 0; i < 3; ++i)
+        keypadAnswers(255, "0200");
+    const NumList& key2 = console.day.lists.KeyNums[2];
+    EXPECT_EQ(key2.num(998) + key2.num(999) + key2.num(1), "200520062007");
+    EXPECT_EQ(waiting(2), (QList<QByteArray>{"2007", "2005", "2006"}));
+    EXPECT_EQ(key2.NextIdx, 2);
 }
 
 TEST_F(TicketIssueTest, WholeTicketGoesToThePrinterOfTheKeypadThenIsQueued)
@@ -242,6 +253,13 @@ TEST_F(TicketIssueTest, ParallelPortPrintsAtAnyTimeAndAFailedPortQueuesNothing)
     EXPECT_TRUE(sim.simBoxes().shown.isEmpty());
     EXPECT_EQ(framesTo(255, "F3").size(), 1);
     EXPECT_FALSE(console.lpt1->isOpen());
+
+    // The failed ticket holds its slot no longer: the key's next ticket, on a port
+    // that works again, takes the same slot.
+    sim.simSettings().values["PORTS/LPT1"] = lp;
+    keypadAnswers(255, "0100");
+    EXPECT_EQ(waiting(1), QList<QByteArray>{"1008"});
+    EXPECT_EQ(console.day.lists.KeyNums[1].num(1), "1008");
 }
 
 TEST_F(TicketIssueTest, ATicketIssuedInsideAnotherOnesPrintingGetsItsOwnSlotAndWholeText)

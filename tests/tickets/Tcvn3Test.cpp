@@ -21,6 +21,9 @@ TEST(Tcvn3, EveryByteComesBackUnchanged)
 TEST(Tcvn3, VietnameseLettersHaveTheirBytes)
 {
     EXPECT_EQ(Tcvn3::toUnicode("Xin c\xb8m \xac n"), QStringLiteral("Xin cám ơ n"));
+    // The five separate tone marks, in byte order: grave, hook, tilde, acute, dot below.
+    EXPECT_EQ(Tcvn3::toUnicode("a\xb0" "a\xb1" "a\xb2" "a\xb3" "a\xb4"),
+              QString::fromUtf8("a\xcc\x80" "a\xcc\x89" "a\xcc\x83" "a\xcc\x81" "a\xcc\xa3"));
     EXPECT_EQ(Tcvn3::fromUnicode(QStringLiteral("Ngân hàng Đông Á")), QByteArray("Ng\xa9n h\xb5ng \xa7\xabng \x83"));
     // The capitals that the wider standard puts among the control bytes have none.
     EXPECT_EQ(Tcvn3::fromUnicode(QStringLiteral("ÚT")), std::nullopt);

@@ -1,9 +1,9 @@
 #include "MessageFiles.h"
 
 #include "Files.h"
-#include "Files.h"
 #include "VniText.h"
 
+#include <QDateTime>
 #include <QDir>
 
 namespace MessageFiles {
@@ -31,12 +31,16 @@ LoadStatus load(const QString& dataDir, int box, Rtf::Document* document)
     if (!r.isRtf)
         return LoadStatus::Failed;
     *document = std::move(r.document);
-    return LoadStatus::Loaded;
+    return r.complete ? LoadStatus::Loaded : LoadStatus::Partial;
 }
 
-bool save(const QString& dataDir, int box, const Rtf::Document& document)
+bool save(const QString& dataDir, int box, const Rtf::Document& document, LoadStatus loadedAs)
 {
-    return Files::writeAtomic(path(dataDir, box), Rtf::write(document, kFontName));
+    const QString file = path(dataDir, box);
+    const bool whole = loadedAs == LoadStatus::Loaded || loadedAs == LoadStatus::Missing;
+    if (!whole && !Files::keepDamagedAside(file, QDateTime::currentDateTime()))
+        return false;
+    return Files::writeAtomic(file, Rtf::write(document, kFontName));
 }
 
 } // namespace MessageFiles

@@ -16,12 +16,14 @@ QString path(const QString& dataDir, int box);
 
 enum class LoadStatus {
     Missing, // no file: an empty box
-    Loaded,  // read (as much of it as could be read)
+    Loaded,  // read whole
+    Partial, // Rich Text Format cut short: what was read of it is shown
     Failed,  // exists but could not be read, is too large or is not Rich Text Format
 };
 
 LoadStatus load(const QString& dataDir, int box, Rtf::Document* document);
-// Replaces the file atomically; false (and the old file whole) when it fails.
-bool save(const QString& dataDir, int box, const Rtf::Document& document);
+// Replaces the file atomically; false (and the old file whole) when it fails. A file
+// that did not load whole (loadedAs) is kept aside first, and stays when that fails.
+bool save(const QString& dataDir, int box, const Rtf::Document& document, LoadStatus loadedAs);
 
 } // namespace MessageFiles

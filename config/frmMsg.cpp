@@ -178,6 +178,7 @@ frmMsg::frmMsg(const QString& dataDir, QWidget* parent) : QDialog(parent), dataD
         Rtf::Document doc;
         loadStatus_[i] = MessageFiles::load(dataDir_, i, &doc);
         showMessageDocument(rtfText_[i], doc);
+        loaded_[i] = messageDocumentOf(rtfText_[i]);
         // Typing starts in red.
         rtfText_[i]->setTextColor(colorOf(QStringLiteral("Red")));
     }
@@ -193,10 +194,9 @@ frmMsg::frmMsg(const QString& dataDir, QWidget* parent) : QDialog(parent), dataD
 
 frmMsg::~frmMsg() = default;
 
-void frmMsg::rtfText_Change(int i)
+void frmMsg::rtfText_Change(int)
 {
     MsgDirty = true;
-    changed_[i] = true;
 }
 
 void frmMsg::rtfText_SelChange(int i)
@@ -241,7 +241,9 @@ bool frmMsg::eventFilter(QObject* watched, QEvent* event)
             continue;
         if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().isEmpty())
             rtfText_SelChange(i); // a typed character
-        else if (event->type() == QEvent::KeyRelease)
+        // A held key repeats its release too; only the real release counts, so F5
+        // held down steps the colour once.
+        else if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
             rtfText_KeyUp(i, static_cast<QKeyEvent*>(event)->key());
     }
     return QDialog::eventFilter(watched, event);
@@ -267,11 +269,12 @@ void frmMsg::Form_Unload()
     if (!MsgDirty)
         return;
     for (int i = 0; i < MessageFiles::kBoxes; ++i) {
-        // A file that could not be read is kept unless its box was changed: writing
-        // the empty box over it would lose a text we never showed.
-        if (loadStatus_[i] == MessageFiles::LoadStatus::Failed && !changed_[i])
+        // Rewriting an untouched box would lose what the editor does not show (bold,
+        // sizes, fonts, a text it could not read): its file stays as it is.
+        const Rtf::Document shown = messageDocumentOf(rtfText_[i]);
+        if (shown == loaded_[i] && loadStatus_[i] != MessageFiles::LoadStatus::Missing)
             continue;
         // A file that cannot be written is skipped; the others are still saved.
-        MessageFiles::save(dataDir_, i, messageDocumentOf(rtfText_[i]));
+        MessageFiles::save(dataDir_, i, shown, loadStatus_[i]);
     }
 }

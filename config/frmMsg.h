@@ -10,7 +10,9 @@ class QTextEdit;
 
 // The message-board editor "Message": five coloured texts, each kept in its file
 // rtfText0..rtfText4 of the data folder. Shown modeless; the texts are read when it
-// opens and written, all together, when it closes after a change.
+// opens and written when it closes after a change: each box whose text or colours
+// changed, and the files still missing. An untouched box keeps its file byte for
+// byte, with formatting this editor does not show.
 //
 // The files hold VNI bytes; the boxes show them as Unicode letters and the save
 // turns them back into the same VNI bytes.
@@ -35,7 +37,7 @@ public:
     void rtfText_SelChange(int i);
     void rtfText_KeyUp(int i, int key);
     void icbColor_Click();
-    // The closing step: writes the five files when a box changed.
+    // The closing step: writes the files when a box changed.
     void Form_Unload();
     // Every way of closing (the buttons, Esc, the close box) runs the closing step once.
     void done(int result) override;
@@ -49,7 +51,8 @@ private:
 
     QString dataDir_;
     std::array<QTextEdit*, MessageFiles::kBoxes> rtfText_{};
-    std::array<bool, MessageFiles::kBoxes> changed_{};
+    // Each box's text and colours as loaded: a box that still shows them keeps its file.
+    std::array<Rtf::Document, MessageFiles::kBoxes> loaded_{};
     std::array<MessageFiles::LoadStatus, MessageFiles::kBoxes> loadStatus_{};
     QComboBox* icbColor_ = nullptr;
     bool unloaded_ = false;

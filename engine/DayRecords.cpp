@@ -8,8 +8,6 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 
 DayRecords::DayRecords(Clock& clock, QString dataDir)
     : clock_(clock), dataDir_(std::move(dataDir)), day_(clock.now().date())
@@ -52,24 +50,12 @@ bool DayRecords::mayReplace(const QString& path)
 {
     if (ownPaths_.contains(path))
         return true;
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st = {};
-    if (::lstat(name.constData(), &st) != 0) {
-        ownPaths_.insert(path);
-        return true;
-    }
-    // Beside the original, under a name no reader of day files takes (not *num.txt).
-    const QString base = path + QStringLiteral(".damaged-") + clock_.now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString aside = base;
-    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = base + QLatin1Char('-') + QString::number(n);
-    // A second link keeps the name taken until the new file replaces it atomically;
-    // where links are not supported, a rename moves it.
-    const QByteArray asideName = QFile::encodeName(aside);
-    if (::link(name.constData(), asideName.constData()) != 0 && ::rename(name.constData(), asideName.constData()) != 0)
+    QString aside;
+    if (!Files::keepAside(path, clock_.now(), &aside))
         return false;
-    std::fprintf(stderr, "ostrel: %s could not be loaded as its day's file; kept it as %s and started the day afresh\n",
-                 qPrintable(QFileInfo(path).fileName()), qPrintable(QFileInfo(aside).fileName()));
+    if (!aside.isEmpty())
+        std::fprintf(stderr, "ostrel: %s could not be loaded as its day's file; kept it as %s and started the day afresh\n",
+                     qPrintable(QFileInfo(path).fileName()), qPrintable(QFileInfo(aside).fileName()));
     ownPaths_.insert(path);
     return true;
 }

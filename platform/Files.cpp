@@ -7,6 +7,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +93,40 @@ bool writeAtomic(const QString& path, const QByteArray& bytes)
     syncFolder(path);
     if (g_writeObserver)
         g_writeObserver(path);
+    return true;
+}
+
+bool keepAside(const QString& path, const QDateTime& now, QString* aside)
+{
+    aside->clear();
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st = {};
+    if (::lstat(name.constData(), &st) != 0)
+        return true;
+    // A folder of that name is no file of ours: it stays where it is, and no write
+    // can replace it anyway.
+    if (S_ISDIR(st.st_mode))
+        return false;
+    const QString base = path + QStringLiteral(".damaged-") + now.toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString candidate = base;
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = base + QLatin1Char('-') + QString::number(n);
+    // Where links are not supported, a rename moves it.
+    const QByteArray asideName = QFile::encodeName(candidate);
+    if (::link(name.constData(), asideName.constData()) != 0 && ::rename(name.constData(), asideName.constData()) != 0)
+        return false;
+    *aside = candidate;
+    return true;
+}
+
+bool keepDamagedAside(const QString& path, const QDateTime& now)
+{
+    QString aside;
+    if (!keepAside(path, now, &aside))
+        return false;
+    if (!aside.isEmpty())
+        std::fprintf(stderr, "ostrel: %s could not be read whole; kept it as %s before writing it anew\n",
+                     qPrintable(QFileInfo(path).fileName()), qPrintable(QFileInfo(aside).fileName()));
     return true;
 }
 

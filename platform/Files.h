@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -21,6 +22,16 @@ ReadResult read(const QString& path, QByteArray* out, qint64 maxBytes = DefaultM
 // Replaces a file atomically: temporary file in the same folder, flush, sync,
 // rename over the old one, sync the folder. On failure the old file is whole.
 bool writeAtomic(const QString& path, const QByteArray& bytes);
+
+// Before a file that could not be read whole is first replaced: keeps it beside
+// itself as "<name>.damaged-<yyyyMMdd-hhmmss>" (then "-2", "-3", ... when taken), a
+// name no loader takes. A second link keeps the original under its own name until
+// the replacement renames over it. True when there was no file or it was kept;
+// *aside is then its new name (empty when there was none). False (a folder of that
+// name, or no link or rename could be made): do not replace it.
+bool keepAside(const QString& path, const QDateTime& now, QString* aside);
+// keepAside for a settings file, telling stderr which file was kept under which name.
+bool keepDamagedAside(const QString& path, const QDateTime& now);
 
 // The temporary file that an interrupted writeAtomic of fileName leaves beside it:
 // "<fileName>." and six letters.

@@ -1,6 +1,7 @@
 #include "SoundStore.h"
 
 #include "CallSentence.h"
+#include "Clock.h"
 #include "Files.h"
 #include "Platform.h"
 #include "SoundModes.h"
@@ -49,8 +50,10 @@ SoundStore::Loaded& SoundStore::loaded()
     const Files::ReadResult result = Files::read(filePath(), &bytes);
     // A file over the format's size loads what was read and, like an unreadable one, is
     // kept unless the operator changes something.
+    bool whole = result == Files::ReadResult::Missing;
     if (result == Files::ReadResult::Ok || result == Files::ReadResult::TooLarge)
-        settings->load(bytes);
+        whole = settings->load(bytes) && result == Files::ReadResult::Ok;
+    keepAsideFirst_ = !whole;
     loadedFromUnreadable_ = result == Files::ReadResult::Unreadable || result == Files::ReadResult::TooLarge;
     // What untouched settings would write: tells whether anything was changed.
     bytesAtLoad_ = loadedFromUnreadable_ ? settings->save() : QByteArray();
@@ -75,8 +78,14 @@ bool SoundStore::close(const SoundSettings* which)
         return false;
     const QByteArray bytes = settings_->save();
     const bool keepUnreadable = loadedFromUnreadable_ && bytes == bytesAtLoad_;
-    if (!keepUnreadable && !Files::writeAtomic(filePath(), bytes))
-        return false; // the old file is whole; the settings stay for the next try
+    if (!keepUnreadable) {
+        // What was not read would be lost with the old file: a copy goes first.
+        if (keepAsideFirst_ && !Files::keepDamagedAside(filePath(), platform_.clock().now()))
+            return false;
+        keepAsideFirst_ = false;
+        if (!Files::writeAtomic(filePath(), bytes))
+            return false; // the old file is whole; the settings stay for the next try
+    }
     // Closing the dialog ends what its players play.
     loaded_.reset();
     settings_.reset();

@@ -19,8 +19,9 @@ class mSoundMain;
 // next use reads the file again and gets fresh players.
 //
 // sound.txt is replaced atomically. A file that exists but could not be read is not
-// replaced by the initial settings unless something was changed; a failed write
-// keeps the settings (and players) loaded, so the next close tries again.
+// replaced by the initial settings unless something was changed; one that did not
+// read whole is kept aside before it is first replaced. A failed write keeps the
+// settings (and players) loaded, so the next close tries again.
 class SoundStore {
 public:
     // The preview's volume while announcements are pending, so it does not drown them.
@@ -91,5 +92,6 @@ private:
     int curSpeakerList_ = 0;
     bool testFullEnabled_ = true;
     bool loadedFromUnreadable_ = false;
+    bool keepAsideFirst_ = false;
     QByteArray bytesAtLoad_;
 };

@@ -21,13 +21,30 @@
 
 namespace {
 
+// A box that can show the stored greyed state (2) but that the operator's clicks
+// only clear and tick: a greyed box clears, and no click greys it again.
+class TwoStateCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void nextCheckState() override { setCheckState(checkState() == Qt::Unchecked ? Qt::Checked : Qt::Unchecked); }
+};
+
 QCheckBox* checkBox(const QString& caption, const QString& name, int value, QWidget* parent)
 {
-    auto* c = new QCheckBox(caption, parent);
+    auto* c = new TwoStateCheckBox(caption, parent);
     c->setObjectName(name);
-    // 2 is the greyed state; the operator's clicks only tick and clear.
     c->setCheckState(value == 2 ? Qt::PartiallyChecked : value == 1 ? Qt::Checked : Qt::Unchecked);
     return c;
+}
+
+// The selected row, or -1. A list given the focus by Tab has a current row that is
+// not selected: nothing acts on it.
+int selectedRow(const QListWidget* list)
+{
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
 }
 
 int checkValue(int state)
@@ -179,12 +196,10 @@ frmSound::~frmSound()
 
 void frmSound::showList(QListWidget* widget, const QList<QByteArray>& entries)
 {
-    const int row = widget->currentRow();
+    // Shown afresh with nothing selected, so a second Delete removes nothing unasked.
     widget->clear();
     for (const QByteArray& e : entries)
         widget->addItem(shownText(e));
-    if (row >= 0 && row < widget->count())
-        widget->setCurrentRow(row);
 }
 
 void frmSound::showTestFullEnabled()
@@ -227,7 +242,7 @@ void frmSound::CmdBrowse_Click()
 
 void frmSound::cmdAddNum_Click()
 {
-    const int row = lstFilename_->currentRow();
+    const int row = selectedRow(lstFilename_);
     if (row < 0 || row >= model_->lstFilename.size())
         return;
     QList<QByteArray>& speaker = model_->lstSpeaKer[std::size_t(store_.CurSpeakerList())];
@@ -243,7 +258,7 @@ void frmSound::cmdCear_Click()
 
 void frmSound::cmdDeleteNum_Click()
 {
-    const int row = fileSideList()->currentRow();
+    const int row = selectedRow(fileSideList());
     if (row < 0 || row >= fileSideEntries().size())
         return;
     fileSideEntries().removeAt(row);
@@ -260,7 +275,7 @@ void frmSound::cmdClearS_Click()
 void frmSound::cmdDeleteS_Click()
 {
     QList<QByteArray>& speaker = model_->lstSpeaKer[std::size_t(store_.CurSpeakerList())];
-    const int row = speakerList()->currentRow();
+    const int row = selectedRow(speakerList());
     if (row < 0 || row >= speaker.size())
         return;
     // The entries after it move up one place: their sound codes fall by one.
@@ -280,12 +295,12 @@ void frmSound::optViet_Click(int index)
 void frmSound::lstSpeaKer_Click(int index)
 {
     QListWidget* list = lstSpeaKer_[std::size_t(index)];
-    list->setToolTip(QStringLiteral("ITEM : ") + QString::number(list->currentRow()));
+    list->setToolTip(QStringLiteral("ITEM : ") + QString::number(selectedRow(list)));
 }
 
 void frmSound::PlaySound_Click()
 {
-    const int row = fileSideList()->currentRow();
+    const int row = selectedRow(fileSideList());
     if (row < 0 || row >= fileSideEntries().size())
         return;
     store_.PlaySound_out(fileSideEntries()[row]);

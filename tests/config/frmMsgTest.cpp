@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -112,6 +113,17 @@ TEST_F(frmMsgTest, F5StepsTheColourRedGreenYellowRed)
     QTest::keyClick(box, Qt::Key_F5);
     EXPECT_EQ(colorAt(box, 1), kGreen);
     EXPECT_EQ(colorAt(box, 3), kGreen);
+
+    // F5 held down: the repeated releases do not count, the real one steps once.
+    for (int i = 0; i < 4; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, QString(), i > 0);
+        QApplication::sendEvent(box, &press);
+        QKeyEvent repeatedRelease(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(box, &repeatedRelease);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(box, &release);
+    EXPECT_EQ(form->icbColor()->currentText(), "Yellow");
 }
 
 TEST_F(frmMsgTest, TheComboColoursTheBoxLastSelectedInAndBoxZeroAtFirst)
@@ -204,6 +216,74 @@ TEST_F(frmMsgTest, AFileThatFailedToLoadIsKeptUnlessItsBoxChanged)
     }
     EXPECT_EQ(Rtf::read(readAll(file(1))).document.plainText(), "new");
     EXPECT_EQ(readAll(file(3)), huge);
+}
+
+TEST_F(frmMsgTest, OnlyBoxesWhoseTextOrColoursChangedAreRewritten)
+{
+    // Formatting the editor does not show (bold, sizes, a second font) survives in
+    // every box the operator left alone.
+    QByteArray formatted[MessageFiles::kBoxes];
+    for (int i = 0; i < MessageFiles::kBoxes; ++i) {
+        formatted[i] = "{\\rtf1\\ansi{\\fonttbl{\\f0 VNI-Times;}{\\f1 Arial;}}{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
+                       "\\pard\\cf1\\f0\\fs36\\b box" + QByteArray::number(i) + "\\b0\\f1\\fs20  plain\\par\r\n}\r\n";
+        put(i, formatted[i]);
+    }
+    {
+        auto form = open();
+        QTest::keyClicks(form->rtfText(1), "x");          // text changed
+        form->rtfText(3)->selectAll();                     // colour changed
+        QTest::keyClick(form->rtfText(3), Qt::Key_F5);
+        QTest::keyClicks(form->rtfText(4), "y");           // changed and changed back
+        QTest::keyClick(form->rtfText(4), Qt::Key_Backspace);
+        form->findChild<QPushButton*>("cmdOK")->click();
+    }
+    for (int i : {0, 2, 4})
+        EXPECT_EQ(readAll(file(i)), formatted[i]) << "box " << i << " kept byte for byte";
+    EXPECT_EQ(Rtf::read(readAll(file(1))).document.plainText(), "xbox1 plain");
+    const Rtf::Document three = Rtf::read(readAll(file(3))).document;
+    ASSERT_EQ(three.runs.size(), 1u);
+    EXPECT_EQ(three.runs[0].color, kGreen.rgb());
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.damaged-*"}).isEmpty()) << "whole files need no copy";
+}
+
+TEST_F(frmMsgTest, ADamagedFileIsKeptAsideBeforeItsBoxIsSaved)
+{
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QString shown;
+    };
+    const QByteArray legacy = readAll(TEST_FIXTURES "/rtfText_legacy");
+    const Case cases[] = {
+        {"cut short", legacy.left(legacy.indexOf("\\par\r\n")), QStringLiteral("Kính chào quý khách")},
+        {"not rich text", "plain words", QString()},
+        {"larger than a board text", "{\\rtf1 " + QByteArray(MessageFiles::kMaxFileBytes, 'a') + "}", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        put(2, c.file);
+        {
+            auto form = open();
+            EXPECT_EQ(form->rtfText(2)->toPlainText(), c.shown);
+            QTest::keyClicks(form->rtfText(0), "other box");
+            form->close();
+        }
+        EXPECT_EQ(readAll(file(2)), c.file) << "untouched: not rewritten";
+        EXPECT_TRUE(QDir(dir.path()).entryList({"rtfText2.damaged-*"}).isEmpty());
+        {
+            auto form = open();
+            QTextEdit* box = form->rtfText(2);
+            box->moveCursor(QTextCursor::End);
+            QTest::keyClicks(box, "!");
+            form->close();
+        }
+        const QStringList aside = QDir(dir.path()).entryList({"rtfText2.damaged-*"});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readAll(QDir(dir.path()).filePath(aside[0])), c.file) << "the original, byte for byte";
+        EXPECT_EQ(VniText::toUnicode(Rtf::read(readAll(file(2))).document.plainText()), c.shown + "!");
+    }
 }
 
 TEST_F(frmMsgTest, AFileThatCannotBeWrittenIsSkippedAndTheOthersSaved)

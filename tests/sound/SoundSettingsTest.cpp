@@ -30,7 +30,7 @@ TEST(SoundSettings, WritesTheExampleByteForByteAndReadsItBack)
     EXPECT_EQ(s.save(), kExample);
 
     SoundSettings r;
-    r.load(kExample);
+    EXPECT_TRUE(r.load(kExample)) << "reads whole";
     EXPECT_EQ(r.lstFilename, s.lstFilename);
     EXPECT_TRUE(r.lstMusic.isEmpty());
     EXPECT_EQ(r.lstSpeaKer[0], s.lstFilename);
@@ -68,21 +68,22 @@ TEST(SoundSettings, ShortOrDamagedFilesKeepWhatWasNotRead)
         std::array<int, 3> languages;
         int version;
         int files;
+        bool whole;
     };
     const Case cases[] = {
         {"single language digit 1", "-1\r\n-1\r\n-1\r\n-1\r\n-1\r\n\"1\"\r\n\"0\"\r\n\"0\"\r\n\"1\"\r\n\"0\"\r\n",
-         {1, 0, 0}, 1, 0},
-        {"ends after the file list", "0\r\n\"a.wav\"\r\n", {0, 0, 0}, 1, 1},
-        {"count larger than the file", "30000\r\n\"a.wav\"\r\n\"b.wav\"\r\n", {0, 0, 0}, 1, 2},
+         {1, 0, 0}, 1, 0, true},
+        {"ends after the file list", "0\r\n\"a.wav\"\r\n", {0, 0, 0}, 1, 1, false},
+        {"count larger than the file", "30000\r\n\"a.wav\"\r\n\"b.wav\"\r\n", {0, 0, 0}, 1, 2, false},
         {"negative count", "-5\r\n-1\r\n-1\r\n-1\r\n-1\r\n\"111\"\r\n\"0\"\r\n\"0\"\r\n\"0\"\r\n\"0\"\r\n",
-         {1, 1, 1}, 0, 0},
+         {1, 1, 1}, 0, 0, false},
         {"unreadable options are skipped", "-1\r\n-1\r\n-1\r\n-1\r\n-1\r\n\"1x9\"\r\n\"oops\"\r\n\"7\"\r\n\"x\"\r\n",
-         {1, 0, 0}, 1, 0},
-        {"empty file", "", {0, 0, 0}, 1, 0},
+         {1, 0, 0}, 1, 0, false},
+        {"empty file", "", {0, 0, 0}, 1, 0, false},
     };
     for (const Case& c : cases) {
         SoundSettings s;
-        s.load(c.file);
+        EXPECT_EQ(s.load(c.file), c.whole) << c.what;
         EXPECT_EQ(s.chkLanguage, c.languages) << c.what;
         EXPECT_EQ(s.chkVersion, c.version) << c.what;
         EXPECT_EQ(s.lstFilename.size(), c.files) << c.what;

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -30,6 +31,20 @@ QStringList entries(QListWidget* list)
     for (int i = 0; i < list->count(); ++i)
         out << list->item(i)->text();
     return out;
+}
+
+// A mouse click on a list's entry, which selects it.
+void clickRow(QListWidget* list, int row)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
+// Presses Tab in the active window until target has the focus (false if it never does).
+bool tabTo(QWidget* window, QWidget* target)
+{
+    for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
+    return QApplication::focusWidget() == target;
 }
 
 class frmSoundTest : public ::testing::Test, protected soundtest::SimSoundRig {
@@ -155,6 +170,166 @@ TEST_F(frmSoundTest, TheTestFullButtonFollowsTheRun)
     click(&dlg, "cmdStop");
     EXPECT_TRUE(testFull->isEnabled());
     EXPECT_EQ(child<QPushButton>(&dlg, "cmdStop")->text(), "&Stop Sound");
+}
+
+TEST_F(frmSoundTest, DeleteRemovesOnlyTheEntryTheOperatorSelected)
+{
+    struct Case {
+        const char* list;
+        const char* button;
+        QList<QByteArray> SoundSettings::*field; // null: the Vietnamese speaker list
+    };
+    const Case cases[] = {
+        {"lstFilename", "cmdDeleteNum", &SoundSettings::lstFilename},
+        {"lstSpeaKer_0", "cmdDeleteS", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        Files::writeAtomic(path("sound.txt"), "2\r\n\"a.wav\"\r\n\"b.wav\"\r\n\"c.wav\"\r\n-1\r\n"
+                                              "2\r\n\"a.wav\"\r\n\"b.wav\"\r\n\"c.wav\"\r\n-1\r\n-1\r\n");
+        frmSound dlg(store, sim.simChooser());
+        auto entriesOf = [&]() -> const QList<QByteArray>& {
+            return c.field ? store.settings().*c.field : store.settings().lstSpeaKer[0];
+        };
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        auto* list = child<QListWidget>(&dlg, c.list);
+
+        // Focus given by Tab makes a row current without selecting it.
+        ASSERT_TRUE(tabTo(&dlg, list));
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+        click(&dlg, c.button);
+        EXPECT_EQ(entriesOf(), (QList<QByteArray>{"a.wav", "b.wav", "c.wav"})) << "nothing selected: nothing deleted";
+        click(&dlg, "PlaySound");
+        click(&dlg, "cmdAddNum");
+        EXPECT_TRUE(sim.simAudio().played.isEmpty());
+        EXPECT_EQ(store.settings().lstSpeaKer[0].size(), 3);
+
+        // The selected entry goes, and only it: a second click deletes nothing unasked.
+        clickRow(list, 1);
+        click(&dlg, c.button);
+        EXPECT_EQ(entriesOf(), (QList<QByteArray>{"a.wav", "c.wav"}));
+        click(&dlg, c.button);
+        EXPECT_EQ(entriesOf(), (QList<QByteArray>{"a.wav", "c.wav"}));
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+        clickRow(list, 0);
+        click(&dlg, c.button);
+        EXPECT_EQ(entriesOf(), QList<QByteArray>{"c.wav"});
+        click(&dlg, "cmdExit");
+    }
+}
+
+TEST_F(frmSoundTest, AGreyedBoxOnlyTicksAndClearsWhenClicked)
+{
+    Files::writeAtomic(path("sound.txt"), "-1\r\n-1\r\n-1\r\n-1\r\n-1\r\n\"222\"\r\n\"0\"\r\n\"2\"\r\n\"2\"\r\n\"2\"\r\n");
+    struct Case {
+        const char* box;
+        int SoundSettings::*value; // null: the language box of index language
+        int language;
+    };
+    const Case cases[] = {
+        {"chkLanguage_0", nullptr, 0},
+        {"chkLanguage_1", nullptr, 1},
+        {"chkLanguage_2", nullptr, 2},
+        {"chkPlayMusic", &SoundSettings::chkPlayMusic, 0},
+        {"chkVersion", &SoundSettings::chkVersion, 0},
+        {"chkJoinNumber", &SoundSettings::chkJoinNumber, 0},
+    };
+    frmSound dlg(store, sim.simChooser());
+    for (const Case& c : cases) {
+        auto value = [&] {
+            return c.value ? store.settings().*c.value : store.settings().chkLanguage[std::size_t(c.language)];
+        };
+        EXPECT_EQ(child<QCheckBox>(&dlg, c.box)->checkState(), Qt::PartiallyChecked) << c.box << ": shown greyed";
+        std::vector<int> clicks;
+        for (int i = 0; i < 3; ++i) {
+            click(&dlg, c.box);
+            clicks.push_back(value());
+        }
+        EXPECT_EQ(clicks, (std::vector<int>{0, 1, 0})) << c.box;
+    }
+}
+
+TEST_F(frmSoundTest, AStoredVolumeOutsideTheBarStaysUntilTheBarIsMoved)
+{
+    struct Case {
+        QByteArray stored;
+        int bar;
+    };
+    const Case cases[] = {{"500", 100}, {"-3", 0}, {"37", 37}};
+    auto withVolume = [](const QByteArray& v) {
+        return "-1\r\n-1\r\n-1\r\n-1\r\n-1\r\n\"100\"\r\n\"" + v + "\"\r\n\"0\"\r\n\"1\"\r\n\"0\"\r\n";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        Files::writeAtomic(path("sound.txt"), withVolume(c.stored));
+        {
+            frmSound dlg(store, sim.simChooser());
+            EXPECT_EQ(child<QScrollBar>(&dlg, "HSVolume")->value(), c.bar);
+            EXPECT_EQ(child<QLabel>(&dlg, "lblValue")->text(), QString::fromLatin1(c.stored)) << "what is stored";
+            click(&dlg, "chkJoinNumber");
+            click(&dlg, "chkJoinNumber");
+            click(&dlg, "cmdExit");
+        }
+        EXPECT_EQ(file(), withVolume(c.stored)) << "closed untouched: kept as stored";
+
+        // A click in the bar's trough, right of the handle at 0 or left of it at 100.
+        frmSound dlg(store, sim.simChooser());
+        auto* bar = child<QScrollBar>(&dlg, "HSVolume");
+        bar->resize(200, bar->height());
+        const int x = bar->value() > 50 ? 30 : bar->width() - 30;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(x, bar->height() / 2));
+        const int moved = bar->value();
+        EXPECT_NE(moved, c.bar);
+        EXPECT_EQ(child<QLabel>(&dlg, "lblValue")->text(), QString::number(moved));
+        click(&dlg, "cmdExit");
+        EXPECT_EQ(file(), withVolume(QByteArray::number(moved)));
+    }
+}
+
+TEST_F(frmSoundTest, AFileThatDidNotReadWholeIsKeptAsideBeforeItIsFirstRewritten)
+{
+    const QByteArray whole = "0\r\n\"a.wav\"\r\n-1\r\n0\r\n\"a.wav\"\r\n-1\r\n-1\r\n"
+                             "\"100\"\r\n\"0\"\r\n\"0\"\r\n\"1\"\r\n\"0\"\r\n";
+    struct Case {
+        const char* what;
+        QByteArray file;
+        bool keptAside;
+    };
+    const Case cases[] = {
+        {"whole", whole, false},
+        {"one language digit, as a whole file may have", QByteArray(whole).replace("\"100\"", "\"1\""), false},
+        {"blank lines after the last value", whole + "\r\n\r\n", false},
+        {"cut short before the languages", whole.left(whole.indexOf("\"100\"")), true},
+        {"cut inside the file list", "3\r\n\"a.wav\"\r\n", true},
+        {"a volume that is no whole number", QByteArray(whole).replace("\"0\"\r\n\"0\"\r\n\"1\"", "\"x\"\r\n\"0\"\r\n\"1\""), true},
+        {"a greyed digit out of range", QByteArray(whole).replace("\"100\"", "\"170\""), true},
+        {"an entry that cannot be stored again", QByteArray(whole).replace("\"a.wav\"\r\n-1", "a\"b.wav\r\n-1"), true},
+        {"more than the format holds", whole + "\"extra\"\r\n", true},
+        {"empty", "", true},
+        {"larger than any sound.txt", whole + QByteArray(Files::DefaultMaxBytes, '\n'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(data.path()).removeRecursively();
+        QDir().mkpath(data.path());
+        ASSERT_TRUE(Files::writeAtomic(path("sound.txt"), c.file));
+        store.settings().chkJoinNumber = 1; // a change, so even a file that could not be read is rewritten
+        ASSERT_TRUE(store.close());
+        const QStringList aside = QDir(data.path()).entryList({"sound.txt.damaged-*"}, QDir::Files);
+        ASSERT_EQ(aside.size(), c.keptAside ? 1 : 0);
+        if (c.keptAside) {
+            QByteArray kept;
+            Files::read(path(aside[0]), &kept, 2 * Files::DefaultMaxBytes);
+            EXPECT_EQ(kept, c.file) << "kept byte for byte";
+            EXPECT_EQ(aside[0], "sound.txt.damaged-" + sim.clock().now().toString("yyyyMMdd-hhmmss"));
+        }
+        // The rewritten file reads whole: the next close keeps no second copy.
+        store.settings();
+        ASSERT_TRUE(store.close());
+        EXPECT_EQ(QDir(data.path()).entryList({"sound.txt.damaged-*"}, QDir::Files).size(), c.keptAside ? 1 : 0);
+    }
 }
 
 } // namespace

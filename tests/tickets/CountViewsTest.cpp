@@ -17,6 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 std::array<int, 16> tickets(std::initializer_list<std::pair<int, int>> values)
@@ -264,6 +272,49 @@ TEST_F(CountViewsTest, EverySpinnerArrowAnswersAClick)
     EXPECT_EQ(monthFigures(month), (QStringList{"0/26", "0/4", "0/2"}));
     clickArrow(month.UdYear(), QStyle::SC_SpinBoxDown);
     EXPECT_EQ(monthFigures(month), (QStringList{"17/30", "0/0", "0/0"}));
+}
+
+// A FIFO named as a day file must not hold up the one UI thread: the views open at
+// once and count it as no file. Should a read block, a writer comes after 10 seconds
+// to free it, and the test fails instead of hanging.
+TEST_F(CountViewsTest, AFifoNamedAsADayFileNeverBlocks)
+{
+    // Today's file and one more day of the month.
+    std::vector<QByteArray> fifos;
+    for (const char* name : {"260513num.txt", "260502num.txt"}) {
+        const QString path = QDir(dir.path()).filePath(QLatin1String(name));
+        QFile::remove(path);
+        fifos.push_back(QFile::encodeName(path));
+        ASSERT_EQ(::mkfifo(fifos.back().constData(), 0600), 0);
+    }
+
+    std::atomic<bool> done{false};
+    std::atomic<int> freed{0};
+    std::thread rescuer([&] {
+        const auto start = std::chrono::steady_clock::now();
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+                continue;
+            // Succeeds only while a reader has the FIFO open; closing gives it end of file.
+            for (const QByteArray& fifo : fifos) {
+                const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ++freed;
+                    ::close(fd);
+                }
+            }
+        }
+    });
+    {
+        frmPrintP day(counts, clock, printer, boxes);
+        EXPECT_EQ(figures(day), (QStringList{"0/7/23", "0/4/4", "0/0/0"}));
+        frmViewMonth month(counts, clock, printer, boxes);
+        EXPECT_EQ(monthFigures(month), (QStringList{"5/23", "0/4", "0/0"}));
+    }
+    done = true;
+    rescuer.join();
+    EXPECT_EQ(freed, 0);
 }
 
 TEST_F(CountViewsTest, MonthViewPrintsOnWhiteAndRestoresItsColoursEvenWhenThePrintFails)

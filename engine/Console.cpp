@@ -46,6 +46,7 @@ Console::Console(Platform& platform, const QString& dataDir)
     tavomsg.registerWith(dispatcher);
     setCallAnnouncer(&announcer);
     dispatcher.setHandler("0B", [this] { tickets.AnswerTicketKeys(); });
+    day.highestReservedSlot = [this](int key) { return tickets.highestReservedSlot(key); };
     views = std::make_unique<ConsoleViews>(*this);
     dailyReport = views.get();
     loop.stopStartupTimer = [this] { cancelAutoStart(); };

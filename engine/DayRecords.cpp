@@ -132,8 +132,9 @@ void DayRecords::setStartNumber(int number)
     lists.NextNumber = static_cast<qint16>(number);
     for (int k = 1; k <= DayLists::Keys; ++k) {
         NumList& list = lists.KeyNums[k];
-        // Tickets issued while the dialog was open keep their slots.
-        const int used = list.highestUsedSlot();
+        // Tickets issued while the dialog was open keep their slots, also those
+        // still printing, whose slots are not marked waiting yet.
+        const int used = qMax(list.highestUsedSlot(), highestReservedSlot ? highestReservedSlot(k) : 0);
         const int next = number > used ? number : used + 1;
         list.NextIdx = static_cast<qint16>(next > NumList::Slots ? 1 : next);
     }

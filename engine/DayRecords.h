@@ -65,6 +65,9 @@ public:
 
     // Shows the start-number dialog, modeless; set by the main window.
     std::function<void()> showStartNumberDialog;
+    // The highest slot of a key list held for a ticket still printing (0: none); set
+    // by the console, so that a start number never points a list at such a slot.
+    std::function<int(int key)> highestReservedSlot;
 
 private:
     // Before the first write of a day file this run has neither loaded nor written:

@@ -138,6 +138,13 @@ int TicketIssue::reserveSlot(int key, const QByteArray& number)
     return 0;
 }
 
+int TicketIssue::highestReservedSlot(int key) const
+{
+    if (key < 1 || key > DayLists::Keys || reserved_[key].isEmpty())
+        return 0;
+    return *std::max_element(reserved_[key].cbegin(), reserved_[key].cend());
+}
+
 void TicketIssue::releaseSlot(int key, int slot)
 {
     // The number stays in the slot, and the key's next ticket writes the same slot

@@ -39,6 +39,8 @@ public:
 
     // Whole texts to bus printer 254 or 253, queued with the tickets (the daily report).
     TextPrinter& textPrinter() { return print_.queue(); }
+    // The highest slot of the key's list held for a ticket still printing; 0 when none.
+    int highestReservedSlot(int key) const;
     frmPrint& print() { return print_; }
 
 private:

@@ -10,13 +10,37 @@ UpDown::UpDown(QLineEdit* buddy, int minimum, int maximum, QWidget* parent) : QS
     setSingleStep(1);
     setFixedWidth(18);
     setFocusPolicy(Qt::NoFocus);
+    // The spin box's own value follows the box, so the arrows are drawn as they work.
+    followBuddy();
+    connect(buddy_, &QLineEdit::textChanged, this, &UpDown::followBuddy);
+}
+
+int UpDown::shown() const
+{
+    const std::optional<int> n = readWholeNumber(buddy_->text().toLatin1());
+    return n ? qBound(minimum(), *n, maximum()) : minimum();
+}
+
+void UpDown::followBuddy()
+{
+    setValue(shown());
+    update();
+}
+
+QAbstractSpinBox::StepEnabled UpDown::stepEnabled() const
+{
+    const int n = shown();
+    StepEnabled on = StepNone;
+    if (n > minimum())
+        on |= StepDownEnabled;
+    if (n < maximum())
+        on |= StepUpEnabled;
+    return on;
 }
 
 void UpDown::stepBy(int steps)
 {
-    const std::optional<int> shown = readWholeNumber(buddy_->text().toLatin1());
-    const int from = shown ? qBound(minimum(), *shown, maximum()) : minimum();
-    const int to = qBound(minimum(), from + steps * singleStep(), maximum());
+    const int to = qBound(minimum(), shown() + steps * singleStep(), maximum());
     setValue(to);
     buddy_->setText(QString::number(to));
 }

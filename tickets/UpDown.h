@@ -11,7 +11,17 @@ class UpDown : public QSpinBox {
 public:
     UpDown(QLineEdit* buddy, int minimum, int maximum, QWidget* parent);
     void stepBy(int steps) override;
+    // Takes up the box's number after a change made with the box's signals blocked.
+    void followBuddy();
+
+protected:
+    // By the box's number, not the spin box's own value: an arrow works whenever a
+    // click would move the number.
+    StepEnabled stepEnabled() const override;
 
 private:
+    // The number a click steps from: the box's, held in the range.
+    int shown() const;
+
     QLineEdit* buddy_;
 };

@@ -99,10 +99,14 @@ void frmPrintP::showToday()
 {
     // The three columns are counted once, after all three boxes are set.
     const QDate today = clock_.now().date();
-    const QSignalBlocker a(txtDate_), b(txtYear_), c(txtDay_);
-    txtDate_->setText(QString::number(today.month()));
-    txtYear_->setText(QString::number(today.year()));
-    txtDay_->setText(QString::number(today.day()));
+    {
+        const QSignalBlocker a(txtDate_), b(txtYear_), c(txtDay_);
+        txtDate_->setText(QString::number(today.month()));
+        txtYear_->setText(QString::number(today.year()));
+        txtDay_->setText(QString::number(today.day()));
+    }
+    for (UpDown* u : {UDDay_, UDDate_, UdYear_})
+        u->followBuddy();
 }
 
 QString frmPrintP::dayFileOfView(std::optional<int> day) const

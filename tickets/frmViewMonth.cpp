@@ -82,6 +82,8 @@ frmViewMonth::frmViewMonth(mEnum& counts, const Clock& clock, WindowPrinter& pri
         txtDate_->setText(QString::number(today.month()));
         txtYear_->setText(QString::number(today.year()));
     }
+    UDDate_->followBuddy();
+    UdYear_->followBuddy();
     UdYear_Change();
 }
 

@@ -110,6 +110,8 @@ frmViewNum::frmViewNum(ViewNumStore& store, const CounterLists& lists, QWidget* 
     connect(ok, &QPushButton::clicked, this, &frmViewNum::cmdOK_Click);
 
     fillRows();
+    // A view just loaded starts from the file's time, "00:00" without one.
+    store_.close();
     LoadPrintTime();
 }
 
@@ -132,8 +134,10 @@ void frmViewNum::fillRows()
 
 void frmViewNum::LoadPrintTime()
 {
-    // A time typed but not saved gives way to the file's.
-    store_.close();
+    // A time typed but not saved gives way to the file's; without a readable file
+    // the box keeps what it holds.
+    if (store_.isLoaded())
+        store_.LoadPrintTime();
     txtPrint_->setText(QString::fromLatin1(store_.txtPrint()));
 }
 

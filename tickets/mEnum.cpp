@@ -1,17 +1,13 @@
 #include "mEnum.h"
 
-#include <QDir>
-#include <QFile>
+#include "Files.h"
+#include "QuotedList.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QDir>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
-#include <memory>
 
 namespace {
 
@@ -30,6 +26,7 @@ constexpr qint64 WholeSizeBase = CountersStart + mEnum::Counters * CounterBlock 
 // The day stamp (month * 31 + day) has 2 or 3 digits.
 constexpr qint64 WholeSizeShort = WholeSizeBase + lineBytes(2);
 constexpr qint64 WholeSizeLong = WholeSizeBase + lineBytes(3);
+static_assert(WholeSizeLong <= mEnum::MaxFileBytes);
 
 // Counts the 4-byte pieces of a numbers line that hold a ticket number: not "0000"
 // and not all blanks. The last piece may be shorter; slots past 999 are not read.
@@ -52,35 +49,17 @@ int countNumbers(const char* p, qsizetype len)
     return n;
 }
 
-bool preadAll(int fd, char* buf, qint64 len, qint64 offset)
-{
-    while (len > 0) {
-        const ssize_t r = ::pread(fd, buf, size_t(len), off_t(offset));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        buf += r;
-        len -= r;
-        offset += r;
-    }
-    return true;
-}
-
 // The fast reader: a whole file has each counter's next-slot and numbers lines at
-// fixed offsets. Reads only those 15 stretches and checks every quote and line end
-// around them; false when the file is not laid out so (nothing counted then).
-bool countWhole(int fd, qint64 size, mEnum::Counts& counts)
+// fixed offsets. Looks only at those 15 stretches and checks every quote and line
+// end around them; false when the file is not laid out so (nothing counted then).
+bool countWhole(const QByteArray& file, mEnum::Counts& counts)
 {
-    if (size != WholeSizeShort && size != WholeSizeLong)
+    if (file.size() != WholeSizeShort && file.size() != WholeSizeLong)
         return false;
     // From the end of the line before the next-slot line to the end of the numbers line.
     constexpr qint64 Lead = 3;
-    constexpr qint64 Window = Lead + lineBytes(4) + lineBytes(NumLine);
-    char w[Window];
     for (int c = 1; c <= mEnum::Counters; ++c) {
-        if (!preadAll(fd, w, Window, CountersStart + (c - 1) * CounterBlock - Lead))
-            return false;
+        const char* w = file.constData() + CountersStart + (c - 1) * CounterBlock - Lead;
         const char* idx = w + Lead;
         const char* nums = idx + lineBytes(4);
         const bool shaped = std::memcmp(w, "\"\r\n\"", 4) == 0 && std::memcmp(idx + 5, "\"\r\n\"", 4) == 0
@@ -93,121 +72,23 @@ bool countWhole(int fd, qint64 size, mEnum::Counts& counts)
     return true;
 }
 
-// The file's values one after another in the quoted list format, as the settings
-// files are read (a quoted value ends at its closing quote and what follows up to
-// the separator is dropped; a bare value ends at a comma or line end and is
-// trimmed), streamed through a small buffer: only the first `keep` bytes of a value
-// are kept, so no file is held in memory whatever its size or content.
-class ValueStream {
-public:
-    explicit ValueStream(int fd) : fd_(fd) {}
-
-    // False when the input is used up.
-    bool next(QByteArray* value, qsizetype keep)
-    {
-        value->clear();
-        int ch = peek();
-        while (ch == ' ' || ch == '\t') {
-            ++pos_;
-            ch = peek();
-        }
-        if (ch < 0)
-            return false;
-        if (ch == '"') {
-            ++pos_;
-            while ((ch = peek()) >= 0 && ch != '"') {
-                take(value, ch, keep);
-                ++pos_;
-            }
-            if (ch == '"')
-                ++pos_;
-            while ((ch = peek()) >= 0 && ch != ',' && ch != '\r' && ch != '\n')
-                ++pos_;
-        } else {
-            bool markBeyondKeep = false; // a non-space byte past what is kept
-            while ((ch = peek()) >= 0 && ch != ',' && ch != '\r' && ch != '\n') {
-                if (value->size() < keep)
-                    value->append(char(ch));
-                else if (!isSpace(ch))
-                    markBeyondKeep = true;
-                ++pos_;
-            }
-            // Trimmed as the whole value would be: trailing blanks go only when
-            // nothing but blanks followed them.
-            *value = markBeyondKeep ? trimmedLeft(*value) : value->trimmed();
-        }
-        // One separator: a comma, or a line end (CR LF, CR or LF).
-        ch = peek();
-        if (ch == ',') {
-            ++pos_;
-        } else if (ch == '\r') {
-            ++pos_;
-            if (peek() == '\n')
-                ++pos_;
-        } else if (ch == '\n') {
-            ++pos_;
-        }
-        return true;
-    }
-
-private:
-    static bool isSpace(int ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
-    static QByteArray trimmedLeft(const QByteArray& v)
-    {
-        qsizetype i = 0;
-        while (i < v.size() && isSpace(uchar(v[i])))
-            ++i;
-        return v.mid(i);
-    }
-    static void take(QByteArray* value, int ch, qsizetype keep)
-    {
-        if (value->size() < keep)
-            value->append(char(ch));
-    }
-    int peek()
-    {
-        if (pos_ < len_)
-            return uchar(buf_[pos_]);
-        if (ended_)
-            return -1;
-        ssize_t r;
-        do {
-            r = ::read(fd_, buf_, sizeof buf_);
-        } while (r < 0 && errno == EINTR);
-        if (r <= 0) {
-            ended_ = true;
-            return -1;
-        }
-        len_ = r;
-        pos_ = 0;
-        return uchar(buf_[0]);
-    }
-
-    int fd_;
-    char buf_[64 * 1024];
-    qsizetype len_ = 0;
-    qsizetype pos_ = 0;
-    bool ended_ = false;
-};
-
-// The reader for any file: value by value from the start, the running number and
-// the key lists skipped, then each counter's four values, of which the numbers are
-// counted. A file that ends early counts the counters whose numbers it holds.
-void countByValues(int fd, mEnum::Counts& counts)
+// The reader for any file: value by value from the start, as the other files are
+// read, the running number and the key lists skipped, then each counter's four
+// values, of which the numbers are counted. A file that ends early counts the
+// counters whose numbers it holds.
+void countByValues(const QByteArray& file, mEnum::Counts& counts)
 {
-    if (::lseek(fd, 0, SEEK_SET) != 0)
-        return;
-    auto stream = std::make_unique<ValueStream>(fd);
+    QuotedListReader values(file);
     QByteArray value;
     for (int i = 0; i < 1 + 3 * Keys; ++i) {
-        if (!stream->next(&value, 0))
+        if (!values.next(&value))
             return;
     }
     for (int c = 1; c <= mEnum::Counters; ++c) {
-        if (!stream->next(&value, 0) || !stream->next(&value, NumLine))
+        if (!values.next(&value) || !values.next(&value))
             return;
         counts[c] = countNumbers(value.constData(), value.size());
-        if (!stream->next(&value, 0) || !stream->next(&value, 0))
+        if (!values.next(&value) || !values.next(&value))
             return;
     }
 }
@@ -233,21 +114,17 @@ bool mEnum::countFile(const QString& path, Counts& into, Reader reader)
 {
     if (path.isEmpty())
         return false;
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // Only a regular file is read, and never past what a day file can hold: a FIFO
+    // or a device named as a day file must not hold up the one UI thread.
+    QByteArray file;
+    const Files::ReadResult read = Files::read(path, &file, MaxFileBytes);
+    if (read != Files::ReadResult::Ok && read != Files::ReadResult::TooLarge)
         return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     Counts counts{};
-    if (reader != Reader::Auto || !countWhole(fd, st.st_size, counts)) {
+    if (reader != Reader::Auto || !countWhole(file, counts)) {
         counts.fill(0);
-        countByValues(fd, counts);
+        countByValues(file, counts);
     }
-    ::close(fd);
     add(into, counts);
     return true;
 }

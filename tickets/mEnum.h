@@ -16,11 +16,15 @@ public:
     static constexpr int Counters = 15;
     using Counts = std::array<qint32, Counters + 1>; // index 1..15; 0 unused
 
-    // Which reader counts a file. Auto reads only the 15 numbers lines at their
+    // Which reader counts a file. Auto looks only at the 15 numbers lines at their
     // fixed offsets when the file is whole (its size and line ends where a whole
     // file has them) and reads value by value otherwise; Lines always reads value by
     // value. Both give the same counts for a whole file.
     enum class Reader { Auto, Lines };
+
+    // A whole day file has about 528,000 bytes; a larger one is damaged, and what
+    // the bound held of it counts.
+    static constexpr qint64 MaxFileBytes = 1 << 20;
 
     explicit mEnum(QString dataDir);
 
@@ -48,8 +52,8 @@ public:
     // to[c] += from[c] for each counter, held at the largest count rather than wrapping.
     static void add(Counts& to, const Counts& from);
 
-    // Adds one file's counts into `into`; false when the file is missing or cannot
-    // be opened (nothing added).
+    // Adds one file's counts into `into`; false when the file is missing or is no
+    // regular file (nothing added). Never blocks.
     static bool countFile(const QString& path, Counts& into, Reader reader = Reader::Auto);
 
 private:

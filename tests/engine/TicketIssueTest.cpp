@@ -309,6 +309,21 @@ TEST_F(TicketIssueTest, AKeypadAnsweringEveryFrameWithKeysNestsOnlyAsDeepAsACoun
     EXPECT_EQ(console.day.lists.NextNumber, 5 + AnswerNesting::MaxDepth);
 }
 
+// The start number confirmed while a ticket of the new day prints: that ticket's
+// slot counts as used, so the key list goes on after it as after a queued ticket.
+TEST_F(TicketIssueTest, AStartNumberConfirmedWhileATicketPrintsLeavesItsSlot)
+{
+    console.day.lists.clearLists();
+    console.day.lists.NextNumber = 1;
+    sim.scheduleIn(2000, [this] { console.day.setStartNumber(1); });
+    keypadAnswers(255, "0200");
+    sim.advance(30000);
+
+    EXPECT_EQ(waiting(2), QList<QByteArray>{"2001"});
+    EXPECT_EQ(console.day.lists.KeyNums[2].NextIdx, 2);
+    EXPECT_EQ(console.day.lists.KeyNums[1].NextIdx, 1);
+}
+
 TEST_F(TicketIssueTest, PrintDirectLengthsAndPrinters)
 {
     struct Case {

@@ -10,9 +10,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -189,6 +200,121 @@ TEST_F(CountViewsTest, MonthViewFiguresAndChanges)
         EXPECT_EQ(v.lblTable(row)->isVisible(), row <= 15) << row;
     EXPECT_FALSE(v.findChild<QLabel*>("lblSum_1")->isVisible());
     EXPECT_TRUE(v.findChild<QLabel*>("lblSum_6")->isVisible());
+}
+
+// A press and release of the mouse on one arrow of a spinner, where the style
+// draws that arrow.
+void clickArrow(UpDown* u, QStyle::SubControl arrow)
+{
+    QStyleOptionSpinBox opt;
+    opt.initFrom(u);
+    opt.rect = u->rect();
+    opt.frame = u->hasFrame();
+    opt.buttonSymbols = u->buttonSymbols();
+    opt.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp
+        | QStyle::SC_SpinBoxDown;
+    const QRect r = u->style()->subControlRect(QStyle::CC_SpinBox, &opt, arrow, u);
+    ASSERT_TRUE(u->rect().contains(r.center())) << u->objectName().toStdString();
+    QTest::mouseClick(u, Qt::LeftButton, {}, r.center());
+}
+
+// Real clicks on each arrow of each spinner: right after opening (today, 13 May 2026),
+// then at both ends of the range, then back inside it.
+void clickEveryArrow(QDialog& view, const std::vector<std::pair<UpDown*, QLineEdit*>>& spinners)
+{
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    constexpr auto Up = QStyle::SC_SpinBoxUp;
+    constexpr auto Down = QStyle::SC_SpinBoxDown;
+    for (auto [u, box] : spinners) {
+        SCOPED_TRACE(u->objectName().toStdString());
+        const int today = box->text().toInt();
+        const int lo = u->minimum();
+        const int hi = u->maximum();
+        struct Step {
+            std::optional<int> set; // the box's number first, when given
+            QStyle::SubControl arrow;
+            int shows;
+        };
+        const Step steps[] = {
+            {{}, Down, today - 1}, {{}, Up, today}, {{}, Up, today + 1}, // as opened
+            {hi - 1, Up, hi}, {{}, Up, hi}, {{}, Down, hi - 1},            // the top end
+            {lo + 1, Down, lo}, {{}, Down, lo}, {{}, Up, lo + 1},          // the bottom end
+            {hi, Down, hi - 1}, {lo, Up, lo + 1},                          // set at an end, then away from it
+        };
+        for (const Step& s : steps) {
+            if (s.set)
+                box->setText(QString::number(*s.set));
+            clickArrow(u, s.arrow);
+            EXPECT_EQ(box->text(), QString::number(s.shows)) << "after " << (s.set ? *s.set : -1);
+        }
+        box->setText(QString::number(today));
+    }
+}
+
+TEST_F(CountViewsTest, EverySpinnerArrowAnswersAClick)
+{
+    frmPrintP day(counts, clock, printer, boxes);
+    clickEveryArrow(day, {{day.UDDay(), day.txtDay()}, {day.UDDate(), day.txtDate()}, {day.UdYear(), day.txtYear()}});
+    // A click counts as a typed change: the day spinner recounts the day column.
+    clickArrow(day.UDDay(), QStyle::SC_SpinBoxUp);
+    EXPECT_EQ(figures(day), (QStringList{"5/15/26", "0/4/4", "0/2/2"}));
+    // The page switch sets today again, and the arrows follow it.
+    day.txtDay()->setText("31");
+    day.cmdNext_Click();
+    day.cmdNext_Click();
+    clickArrow(day.UDDay(), QStyle::SC_SpinBoxUp);
+    EXPECT_EQ(day.txtDay()->text(), "14");
+
+    frmViewMonth month(counts, clock, printer, boxes);
+    clickEveryArrow(month, {{month.UDDate(), month.txtDate()}, {month.UdYear(), month.txtYear()}});
+    clickArrow(month.UDDate(), QStyle::SC_SpinBoxUp);
+    EXPECT_EQ(monthFigures(month), (QStringList{"0/26", "0/4", "0/2"}));
+    clickArrow(month.UdYear(), QStyle::SC_SpinBoxDown);
+    EXPECT_EQ(monthFigures(month), (QStringList{"17/30", "0/0", "0/0"}));
+}
+
+// A FIFO named as a day file must not hold up the one UI thread: the views open at
+// once and count it as no file. Should a read block, a writer comes after 10 seconds
+// to free it, and the test fails instead of hanging.
+TEST_F(CountViewsTest, AFifoNamedAsADayFileNeverBlocks)
+{
+    // Today's file and one more day of the month.
+    std::vector<QByteArray> fifos;
+    for (const char* name : {"260513num.txt", "260502num.txt"}) {
+        const QString path = QDir(dir.path()).filePath(QLatin1String(name));
+        QFile::remove(path);
+        fifos.push_back(QFile::encodeName(path));
+        ASSERT_EQ(::mkfifo(fifos.back().constData(), 0600), 0);
+    }
+
+    std::atomic<bool> done{false};
+    std::atomic<int> freed{0};
+    std::thread rescuer([&] {
+        const auto start = std::chrono::steady_clock::now();
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+                continue;
+            // Succeeds only while a reader has the FIFO open; closing gives it end of file.
+            for (const QByteArray& fifo : fifos) {
+                const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ++freed;
+                    ::close(fd);
+                }
+            }
+        }
+    });
+    {
+        frmPrintP day(counts, clock, printer, boxes);
+        EXPECT_EQ(figures(day), (QStringList{"0/7/23", "0/4/4", "0/0/0"}));
+        frmViewMonth month(counts, clock, printer, boxes);
+        EXPECT_EQ(monthFigures(month), (QStringList{"5/23", "0/4", "0/0"}));
+    }
+    done = true;
+    rescuer.join();
+    EXPECT_EQ(freed, 0);
 }
 
 TEST_F(CountViewsTest, MonthViewPrintsOnWhiteAndRestoresItsColoursEvenWhenThePrintFails)

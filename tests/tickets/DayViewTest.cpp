@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
+
 namespace {
 
 const QByteArray Stamp = "09:15:02    13/05/14";
@@ -112,6 +116,40 @@ TEST_F(DayViewTest, ReportTimeBoxIsLiveAndOnlyOkSaves)
     }
     EXPECT_EQ(timeFile(), "\"19:05\"\r\n");
     EXPECT_EQ(store.txtPrint(), "19:05");
+}
+
+// Paging reads time1.tmr again only when there is a time to read: without a
+// readable file the typed report time stays, in the box and for the clock timer.
+TEST_F(DayViewTest, PagingWithoutATimeFileKeepsTheTypedTime)
+{
+    const QString path = QDir(dir.path()).filePath("time1.tmr");
+    struct Case {
+        const char* file;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"missing", [] {}},
+        {"a folder", [&] { QDir(dir.path()).mkdir("time1.tmr"); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"empty", [&] { QFile f(path); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile::remove(path);
+        QDir(dir.path()).rmdir("time1.tmr");
+        c.make();
+        frmViewNum v(store, lists);
+        EXPECT_EQ(v.txtPrint()->text(), "00:00");
+        v.txtPrint()->selectAll();
+        QTest::keyClicks(v.txtPrint(), "07:15");
+        v.cmdNext_Click();
+        EXPECT_EQ(v.txtPrint()->text(), "07:15");
+        v.cmdNext_Click();
+        EXPECT_EQ(v.txtPrint()->text(), "07:15");
+        EXPECT_EQ(store.txtPrint(), "07:15");
+        v.cmdExit_Click();
+        EXPECT_EQ(store.txtPrint(), "00:00"); // closing still drops the edit
+    }
 }
 
 TEST_F(DayViewTest, PrintButtonPrintsTheLiveLists)

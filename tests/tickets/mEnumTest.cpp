@@ -196,26 +196,40 @@ TEST_F(CountTest, BadFilesNeverCrashNorOverread)
     countBoth(put("random", random));
 }
 
-// A 100 MB first value, then a whole day's values: counted through a small buffer.
-TEST_F(CountTest, HugeFileIsStreamed)
+// A file larger than any day file is damaged: what its first MiB holds counts, and
+// no more of it is read or held. A whole day with 100 MB after it counts as that day;
+// a 100 MB first value hides the whole day behind it.
+TEST_F(CountTest, HugeFileCountsOnlyWhatTheBoundHolds)
 {
     const QByteArray whole = makeDayFile(perCounter({{2, 5}, {15, 7}}));
-    const QString path = QDir(dir.path()).filePath("huge");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        const QByteArray chunk(1 << 20, 'x');
-        f.write("\"");
-        for (int i = 0; i < 100; ++i)
-            f.write(chunk);
-        f.write(whole.mid(whole.indexOf('"', 1))); // the rest of line 1 and lines 2 to 81
+    const QByteArray chunk(1 << 20, 'x');
+    struct Case {
+        const char* name;
+        QByteArray head;
+        QByteArray tail;
+        Counts expected;
+    };
+    const Case cases[] = {
+        {"whole day, then 100 MB", whole, {}, countsOf({{2, 5}, {15, 7}})},
+        {"100 MB first value, then a whole day", "\"", whole.mid(whole.indexOf('"', 1)), countsOf({})},
+    };
+    for (const Case& c : cases) {
+        const QString path = QDir(dir.path()).filePath("huge");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.head);
+            for (int i = 0; i < 100; ++i)
+                f.write(chunk);
+            f.write(c.tail);
+        }
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        EXPECT_EQ(countBoth(path), c.expected) << c.name;
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << c.name; // kB: no file held whole
     }
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    EXPECT_EQ(countBoth(path), countsOf({{2, 5}, {15, 7}}));
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024); // kB: no file held whole
 }
 
 } // namespace

@@ -103,10 +103,6 @@ bool keepAside(const QString& path, const QDateTime& now, QString* aside)
     struct stat st = {};
     if (::lstat(name.constData(), &st) != 0)
         return true;
-    // A folder of that name is no file of ours: it stays where it is, and no write
-    // can replace it anyway.
-    if (S_ISDIR(st.st_mode))
-        return false;
     const QString base = path + QStringLiteral(".damaged-") + now.toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString candidate = base;
     for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
@@ -121,6 +117,10 @@ bool keepAside(const QString& path, const QDateTime& now, QString* aside)
 
 bool keepDamagedAside(const QString& path, const QDateTime& now)
 {
+    // A folder of a settings file's name is no file of ours: it stays where it is, and
+    // no write can replace it anyway.
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+        return false;
     QString aside;
     if (!keepAside(path, now, &aside))
         return false;

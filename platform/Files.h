@@ -26,11 +26,12 @@ bool writeAtomic(const QString& path, const QByteArray& bytes);
 // Before a file that could not be read whole is first replaced: keeps it beside
 // itself as "<name>.damaged-<yyyyMMdd-hhmmss>" (then "-2", "-3", ... when taken), a
 // name no loader takes. A second link keeps the original under its own name until
-// the replacement renames over it. True when there was no file or it was kept;
-// *aside is then its new name (empty when there was none). False (a folder of that
-// name, or no link or rename could be made): do not replace it.
+// the replacement renames over it (a folder is renamed aside). True when there was no
+// file or it was kept; *aside is then its new name (empty when there was none). False
+// (no link or rename could be made): do not replace it.
 bool keepAside(const QString& path, const QDateTime& now, QString* aside);
 // keepAside for a settings file, telling stderr which file was kept under which name.
+// A folder of that name is left where it is (false).
 bool keepDamagedAside(const QString& path, const QDateTime& now);
 
 // The temporary file that an interrupted writeAtomic of fileName leaves beside it:

@@ -127,6 +127,7 @@ TEST_F(DayRecordsTest, AFileThatDidNotLoadIsKeptAsideNotOverwritten)
         QByteArray content; // a FIFO when null: a special file, writable, never readable
         QTime startAt;
         QDate fileDate;     // the date in the file's name
+        bool folder = false; // a folder in the file's place: moved aside, the day still saved
     };
     const Case cases[] = {
         {"cut short", today.left(300000), QTime(8, 0), May13},
@@ -134,13 +135,18 @@ TEST_F(DayRecordsTest, AFileThatDidNotLoadIsKeptAsideNotOverwritten)
         {"larger than a day file can be", today + QByteArray(DayFile::MaxFileBytes, ' '), QTime(8, 0), May13},
         {"unreadable (a FIFO)", QByteArray(), QTime(8, 0), May13},
         {"the new date's file, met at the roll-over", stale, QTime(23, 59, 30), May13.addDays(1)},
+        {"a folder of that name", QByteArray(), QTime(8, 0), May13, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::System))
             QFile::remove(dir.filePath(name));
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QDir(dir.filePath(name)).removeRecursively();
         const QString file = path(c.fileDate);
-        if (c.content.isNull())
+        if (c.folder)
+            ASSERT_TRUE(QDir().mkpath(file));
+        else if (c.content.isNull())
             ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
         else
             ASSERT_TRUE(Files::writeAtomic(file, c.content));
@@ -154,10 +160,13 @@ TEST_F(DayRecordsTest, AFileThatDidNotLoadIsKeptAsideNotOverwritten)
         DayLists back;
         KeyLocks locks;
         EXPECT_TRUE(DayFile::decode(readAll(file), DayFile::dayStamp(c.fileDate), back, locks));
-        const QStringList aside = QDir(dir.path()).entryList({DayFile::fileName(c.fileDate) + ".*"}, QDir::Files | QDir::System);
+        const QStringList aside = QDir(dir.path()).entryList({DayFile::fileName(c.fileDate) + ".*"},
+                                                             QDir::Files | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot);
         ASSERT_EQ(aside.size(), 1);
         EXPECT_FALSE(aside[0].endsWith("num.txt"));
-        if (c.content.isNull())
+        if (c.folder)
+            EXPECT_TRUE(QFileInfo(dir.filePath(aside[0])).isDir()) << "the folder itself was moved";
+        else if (c.content.isNull())
             EXPECT_FALSE(QFileInfo(dir.filePath(aside[0])).isFile()) << "the FIFO itself was moved";
         else
             EXPECT_EQ(readAll(dir.filePath(aside[0])), c.content);

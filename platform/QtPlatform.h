@@ -69,7 +69,7 @@ public:
     void setDevicePath(const QString& path) override { port_.setPortName(path); }
     bool setBaudRate(int baud) override { return port_.setBaudRate(baud); }
     bool open() override;
-    void close() override { port_.close(); }
+    void close() override;
     bool isOpen() const override { return port_.isOpen(); }
     bool setDtr(bool on) override { return port_.isOpen() && port_.setDataTerminalReady(on); }
     bool setRts(bool on) override { return port_.isOpen() && port_.setRequestToSend(on); }
@@ -80,6 +80,10 @@ public:
     int readChar() override;
 
 private:
+    // Lets what was written leave: Qt's buffer, then the driver's, within the bound.
+    void drain();
+    qint64 driverPending() const;
+
     QSerialPort port_;
     bool drainScheduled_ = false;
 };

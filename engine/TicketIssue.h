@@ -4,9 +4,7 @@
 #include "frmPrint.h"
 
 #include <QByteArray>
-#include <QSet>
 
-#include <array>
 
 class DayRecords;
 class Platform;
@@ -44,7 +42,7 @@ private:
     void issueFor(int key, int keyAddr);
     void sendStoredLayout(const QByteArray& number, int keyAddr);
     int reserveSlot(int key, const QByteArray& number);
-    void releaseSlot(int key, int slot);
+    void releaseSlot(int key, int slot, const QByteArray& number);
     void queueTicket(int key, int slot, const QByteArray& number);
 
     int KeyAddr() const override;
@@ -58,6 +56,4 @@ private:
     TitleStore& titles_;
     const mTime& time_;
     frmPrint print_;
-    // Slots that hold the number of a ticket still being printed, per key.
-    std::array<QSet<int>, DayLists::Keys + 1> reserved_;
 };

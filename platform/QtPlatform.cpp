@@ -179,10 +179,10 @@ int QtSerialPort::readChar()
     return static_cast<unsigned char>(c);
 }
 
-void QtPlatform::endProgram()
+void QtPlatform::endProgram(int status)
 {
     settings_.sync();
-    std::exit(0);
+    std::exit(status);
 }
 
 namespace {

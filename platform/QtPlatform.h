@@ -99,7 +99,7 @@ public:
     std::unique_ptr<Timer> createTimer() override { return std::make_unique<QtTimer>(); }
     std::unique_ptr<WavePlayer> createWavePlayer() override { return std::make_unique<QtWavePlayer>(); }
     FileChooser& fileChooser() override { return chooser_; }
-    void endProgram() override;
+    void endProgram(int status = 0) override;
 
 private:
     QtClock clock_;

@@ -239,7 +239,9 @@ void Console::Form_QueryUnload()
     closing_ = true;
     tmrReset->stop();
     // The day's tickets first: a slow or huge settings file must not hold them up.
-    day.SaveNum();
+    // A ticket still printing (the exit came inside its printer's wait) is saved as
+    // waiting: its number is issued.
+    daySavedAtExit_ = day.SaveNum();
     // The group and secondary-list settings are written again at every exit.
     stores.unloadForExit();
     sound.closeForExit();
@@ -259,5 +261,6 @@ void Console::Form_Unload()
     }
     startup.SaveStartupSettings(platform_.settings(), link);
     serial.CloseComPort();
-    platform_.endProgram();
+    // Whoever started us learns that the day's tickets are not on disk.
+    platform_.endProgram(daySavedAtExit_ ? 0 : 1);
 }

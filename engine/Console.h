@@ -132,4 +132,6 @@ private:
     bool autoStartCancelled_ = false;
     bool closing_ = false;
     bool endingWithoutClosingSteps_ = false;
+    // The closing steps wrote the day file; otherwise the program ends with status 1.
+    bool daySavedAtExit_ = false;
 };

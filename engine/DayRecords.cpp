@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,7 +78,12 @@ bool DayRecords::mayReplace(const QString& path)
 
 bool DayRecords::writeDayFile(const QString& path, const QByteArray& bytes)
 {
-    return mayReplace(path) && Files::writeAtomic(path, bytes);
+    if (!mayReplace(path)) {
+        Files::reportSaveFailure(path, QStringLiteral("the file there, which did not load, could not be kept aside: ")
+                                           + QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return Files::writeAtomic(path, bytes);
 }
 
 bool DayRecords::SaveNum()

@@ -63,6 +63,17 @@ void QtSettingsStore::setValue(const QString& section, const QString& key, const
     settings_.setValue(section + QLatin1Char('/') + key, value);
 }
 
+void QtSettingsStore::sync()
+{
+    settings_.sync();
+    if (settings_.status() == QSettings::NoError)
+        Files::reportSaveSuccess(fileName());
+    else
+        Files::reportSaveFailure(fileName(), settings_.status() == QSettings::AccessError
+                                                 ? QStringLiteral("the file cannot be written")
+                                                 : QStringLiteral("format error"));
+}
+
 void QtMessageBoxes::show(const QString& text, const QString& title, Icon icon)
 {
     QMessageBox::Icon qicon = QMessageBox::NoIcon;

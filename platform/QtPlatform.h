@@ -51,7 +51,8 @@ public:
     QtSettingsStore() : settings_(QStringLiteral("ostrel"), QStringLiteral("ostrel")) {}
     QString value(const QString& section, const QString& key, const QString& defaultValue) const override;
     void setValue(const QString& section, const QString& key, const QString& value) override;
-    void sync() override { settings_.sync(); }
+    // Writes the settings file; a failed write is said on stderr like every save.
+    void sync() override;
     QString fileName() const { return settings_.fileName(); }
 
 private:

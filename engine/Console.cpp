@@ -35,6 +35,7 @@ Console::Console(Platform& platform, const QString& dataDir)
       tmrTime(platform.createTimer()),
       tmrReset(platform.createTimer()),
       tmrStart(platform.createTimer()),
+      daySaveTimer(platform.createTimer()),
       password(platform.settings()),
       platform_(platform),
       dataDir_(dataDir)
@@ -56,6 +57,7 @@ Console::Console(Platform& platform, const QString& dataDir)
     tmrTime->onTimeout = [this] { tmrTime_Timer(); };
     tmrReset->onTimeout = [this] { tmrReset_Timer(); };
     tmrStart->onTimeout = [this] { tmrStart_Timer(); };
+    daySaveTimer->onTimeout = [this] { day.saveIfChanged(); };
     // The count and clock timers run from the window's creation.
     tmrACK->start(2000);
     tmrTime->start(5000);
@@ -125,6 +127,7 @@ void Console::Form_Load()
     window.chkMain = {false, false};
     tmrStart->start(5000);
     tmrReset->start(50000);
+    daySaveTimer->start(DaySaveIntervalMs);
     tmrTime->start(5000);
     day.AutoPrintDone = false;
     day.TimePlayed.fill(false);
@@ -238,6 +241,7 @@ void Console::Form_QueryUnload()
         return;
     closing_ = true;
     tmrReset->stop();
+    daySaveTimer->stop();
     // The day's tickets first: a slow or huge settings file must not hold them up.
     // A ticket still printing (the exit came inside its printer's wait) is saved as
     // waiting: its number is issued.

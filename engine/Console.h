@@ -101,6 +101,9 @@ public:
     std::unique_ptr<Timer> tmrTime;
     std::unique_ptr<Timer> tmrReset;
     std::unique_ptr<Timer> tmrStart;
+    // Saves the day a second after a change, beside tmrReset's 50-second save.
+    std::unique_ptr<Timer> daySaveTimer;
+    static constexpr int DaySaveIntervalMs = 1000;
 
     bool StartUpDone = false;
 

@@ -45,6 +45,8 @@ void DayRecords::LoadNum()
     // is not today's day file starts a fresh day and stays on disk (mayReplace).
     if (result == Files::ReadResult::Ok && DayFile::decode(bytes, DayFile::dayStamp(day_), lists, locks)) {
         ownPaths_.insert(path);
+        lastSavedPath_ = path;
+        lastSavedBytes_ = bytes;
         return;
     }
     cmdReset_Click();
@@ -83,10 +85,19 @@ bool DayRecords::writeDayFile(const QString& path, const QByteArray& bytes)
                                            + QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    return Files::writeAtomic(path, bytes);
+    if (!Files::writeAtomic(path, bytes))
+        return false;
+    lastSavedPath_ = path;
+    lastSavedBytes_ = bytes;
+    return true;
 }
 
 bool DayRecords::SaveNum()
+{
+    return save(DayFile::encode(lists, locks, day_));
+}
+
+bool DayRecords::save(const QByteArray& bytes)
 {
     if (!pendingPath_.isEmpty()) {
         if (pendingPath_ == dayFilePath(day_) || writeDayFile(pendingPath_, pendingBytes_)) {
@@ -94,7 +105,15 @@ bool DayRecords::SaveNum()
             pendingBytes_.clear();
         }
     }
-    return writeDayFile(dayFilePath(day_), DayFile::encode(lists, locks, day_));
+    return writeDayFile(dayFilePath(day_), bytes);
+}
+
+void DayRecords::saveIfChanged()
+{
+    QByteArray bytes = DayFile::encode(lists, locks, day_);
+    if (pendingPath_.isEmpty() && dayFilePath(day_) == lastSavedPath_ && bytes == lastSavedBytes_)
+        return;
+    save(bytes);
 }
 
 void DayRecords::cmdReset_Click()

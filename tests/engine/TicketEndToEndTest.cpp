@@ -212,3 +212,24 @@ TEST(TicketEndToEnd, SigtermAsTheLastPieceReachesThePrinterKeepsTheTicket)
     EXPECT_EQ(saved->KeyNums[2].status(1), NumList::Waiting);
     EXPECT_EQ(saved->KeyNums[2].NextIdx, 2);
 }
+
+// A power cut (kill -9) a second and a half after the ticket was issued: the day
+// file already holds it, and the next start would not hand its number out again.
+TEST(TicketEndToEnd, KillNineSoonAfterATicketLosesNothing)
+{
+    TicketRun run;
+    ASSERT_TRUE(run.start()) << "busim or ostrel did not start";
+    const QByteArray f3 = EscapedBytes(BuildTavoFrame(255, "F3", "0000"));
+    ASSERT_TRUE(run.waitForFrame([&](const QList<QByteArray>& f) { return f.contains(f3); }, 30000))
+        << readFile(run.busLog).right(2000).constData();
+    QThread::msleep(1500);
+    run.ostrel.kill();
+    ASSERT_TRUE(run.ostrel.waitForFinished(5000));
+    EXPECT_EQ(run.ostrel.exitStatus(), QProcess::CrashExit);
+
+    const auto saved = run.saved();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->NextNumber, 6);
+    EXPECT_EQ(saved->KeyNums[2].num(1), "2005");
+    EXPECT_EQ(saved->KeyNums[2].status(1), NumList::Waiting);
+}

@@ -35,6 +35,7 @@ Console::Console(Platform& platform, const QString& dataDir)
       tmrTime(platform.createTimer()),
       tmrReset(platform.createTimer()),
       tmrStart(platform.createTimer()),
+      daySaveTimer(platform.createTimer()),
       password(platform.settings()),
       platform_(platform),
       dataDir_(dataDir)
@@ -46,7 +47,6 @@ Console::Console(Platform& platform, const QString& dataDir)
     tavomsg.registerWith(dispatcher);
     setCallAnnouncer(&announcer);
     dispatcher.setHandler("0B", [this] { tickets.AnswerTicketKeys(); });
-    day.highestReservedSlot = [this](int key) { return tickets.highestReservedSlot(key); };
     views = std::make_unique<ConsoleViews>(*this);
     dailyReport = views.get();
     loop.stopStartupTimer = [this] { cancelAutoStart(); };
@@ -57,6 +57,7 @@ Console::Console(Platform& platform, const QString& dataDir)
     tmrTime->onTimeout = [this] { tmrTime_Timer(); };
     tmrReset->onTimeout = [this] { tmrReset_Timer(); };
     tmrStart->onTimeout = [this] { tmrStart_Timer(); };
+    daySaveTimer->onTimeout = [this] { day.saveIfChanged(); };
     // The count and clock timers run from the window's creation.
     tmrACK->start(2000);
     tmrTime->start(5000);
@@ -126,6 +127,7 @@ void Console::Form_Load()
     window.chkMain = {false, false};
     tmrStart->start(5000);
     tmrReset->start(50000);
+    daySaveTimer->start(DaySaveIntervalMs);
     tmrTime->start(5000);
     day.AutoPrintDone = false;
     day.TimePlayed.fill(false);
@@ -239,8 +241,11 @@ void Console::Form_QueryUnload()
         return;
     closing_ = true;
     tmrReset->stop();
+    daySaveTimer->stop();
     // The day's tickets first: a slow or huge settings file must not hold them up.
-    day.SaveNum();
+    // A ticket still printing (the exit came inside its printer's wait) is saved as
+    // waiting: its number is issued.
+    daySavedAtExit_ = day.SaveNum();
     // The group and secondary-list settings are written again at every exit.
     stores.unloadForExit();
     sound.closeForExit();
@@ -260,5 +265,6 @@ void Console::Form_Unload()
     }
     startup.SaveStartupSettings(platform_.settings(), link);
     serial.CloseComPort();
-    platform_.endProgram();
+    // Whoever started us learns that the day's tickets are not on disk.
+    platform_.endProgram(daySavedAtExit_ ? 0 : 1);
 }

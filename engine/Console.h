@@ -101,6 +101,9 @@ public:
     std::unique_ptr<Timer> tmrTime;
     std::unique_ptr<Timer> tmrReset;
     std::unique_ptr<Timer> tmrStart;
+    // Saves the day a second after a change, beside tmrReset's 50-second save.
+    std::unique_ptr<Timer> daySaveTimer;
+    static constexpr int DaySaveIntervalMs = 1000;
 
     bool StartUpDone = false;
 
@@ -132,4 +135,6 @@ private:
     bool autoStartCancelled_ = false;
     bool closing_ = false;
     bool endingWithoutClosingSteps_ = false;
+    // The closing steps wrote the day file; otherwise the program ends with status 1.
+    bool daySavedAtExit_ = false;
 };

@@ -31,6 +31,29 @@ bool isOwnFile(const QString& fileName)
            settingsFiles.contains(fileName);
 }
 
+bool lockForThisConsole(const QString& dataDir)
+{
+    const QString folder = QDir::toNativeSeparators(dataDir);
+    qint64 holder = 0;
+    QString reason;
+    switch (Files::lockForProcess(QDir(dataDir).filePath(QString::fromLatin1(LockFileName)), &holder, &reason)) {
+    case Files::LockResult::Taken:
+        return true;
+    case Files::LockResult::HeldByOther:
+        if (holder > 0)
+            std::fprintf(stderr, "ostrel: the folder %s is in use by another ostrel (process %lld)\n", qPrintable(folder),
+                         static_cast<long long>(holder));
+        else
+            std::fprintf(stderr, "ostrel: the folder %s is in use by another ostrel\n", qPrintable(folder));
+        return false;
+    case Files::LockResult::Unavailable:
+        std::fprintf(stderr, "ostrel: cannot lock the folder %s (%s); going on without the lock\n", qPrintable(folder),
+                     qPrintable(reason));
+        return true;
+    }
+    return true;
+}
+
 int removeStaleSaveTemporaries(const QString& dataDir)
 {
     const int removed = Files::removeStaleTemporaries(dataDir, isOwnFile);

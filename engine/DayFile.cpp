@@ -31,7 +31,8 @@ void appendNumberLine(QByteArray& out, int value)
 }
 
 // Next slot, numbers and states: the lines every list has.
-void appendListLines(QByteArray& out, const NumList& list)
+template <typename StatusOf>
+void appendListLines(QByteArray& out, const NumList& list, StatusOf statusOf)
 {
     appendNumberLine(out, list.NextIdx);
     beginLine(out);
@@ -40,7 +41,7 @@ void appendListLines(QByteArray& out, const NumList& list)
     endLine(out);
     beginLine(out);
     for (int j = 1; j <= Slots; ++j)
-        appendFourDigits(out, list.status(j));
+        appendFourDigits(out, statusOf(j));
     endLine(out);
 }
 
@@ -140,10 +141,11 @@ QByteArray encode(const DayLists& lists, const KeyLocks& locks, const QDate& day
     out.reserve(528 * 1024);
     appendNumberLine(out, lists.NextNumber);
     for (int k = 1; k <= DayLists::Keys; ++k)
-        appendListLines(out, lists.KeyNums[k]);
+        appendListLines(out, lists.KeyNums[k], [&](int j) { return lists.savedKeyStatus(k, j); });
     for (int c = 1; c <= DayLists::Counters; ++c) {
-        appendListLines(out, lists.TableNums[c]);
-        appendTimeLine(out, lists.TableNums[c]);
+        const NumList& list = lists.TableNums[c];
+        appendListLines(out, list, [&](int j) { return list.status(j); });
+        appendTimeLine(out, list);
     }
     beginLine(out);
     out += QByteArray::number(dayStamp(day));

@@ -29,7 +29,8 @@ QString fileName(const QDate& date);
 // month * 31 + day of the month.
 int dayStamp(const QDate& date);
 
-// The whole file for the lists as they stand, stamped with the given day.
+// The whole file for the lists as they stand, stamped with the given day. A ticket
+// still being printed is written as waiting.
 QByteArray encode(const DayLists& lists, const KeyLocks& locks, const QDate& day);
 
 // Reads a day file's values into the lists and locks, in file order. A missing

@@ -39,6 +39,43 @@ void DayLists::clearLists()
         KeyNums[k].clear();
 }
 
+void DayLists::takePrintingSlot(int key, int slot, const QByteArray& number)
+{
+    if (keyList(key))
+        printing_[key].insert(slot, number);
+}
+
+void DayLists::releasePrintingSlot(int key, int slot, const QByteArray& number)
+{
+    // A day reset meanwhile may have let another ticket take the slot: only this
+    // ticket's own mark goes.
+    if (keyList(key) && printing_[key].value(slot) == number)
+        printing_[key].remove(slot);
+}
+
+bool DayLists::isPrintingSlot(int key, int slot) const
+{
+    return keyList(key) && printing_[key].contains(slot);
+}
+
+int DayLists::highestPrintingSlot(int key) const
+{
+    return keyList(key) && !printing_[key].isEmpty() ? printing_[key].lastKey() : 0;
+}
+
+quint8 DayLists::savedKeyStatus(int key, int slot) const
+{
+    const NumList* list = keyList(key);
+    if (!list)
+        return NumList::Empty;
+    const quint8 status = list->status(slot);
+    if (list->isActive(slot) || printing_[key].isEmpty())
+        return status;
+    // Only while the slot still holds that ticket's number (a day reset clears it).
+    const auto it = printing_[key].constFind(slot);
+    return it != printing_[key].cend() && list->num(slot) == *it ? NumList::Waiting : status;
+}
+
 int DayLists::FirstWaitingAtCounter(int counter) const
 {
     const NumList* list = counterList(counter);

@@ -2,7 +2,9 @@
 #include "NumList.h"
 
 #include <QByteArray>
+#include <QMap>
 
+#include <array>
 #include <vector>
 
 class ServiceConfig;
@@ -58,6 +60,18 @@ public:
     int PullFromSecondGroups(int counter, const ServiceConfig& config);
     void SortKeyList(int key, const ServiceConfig& config);
 
+    // A ticket being printed: its slot holds the issued number but is not waiting
+    // yet. Taken together with the number, so that a ticket issued inside this one's
+    // printing takes another slot; given back when the ticket is queued or fails.
+    void takePrintingSlot(int key, int slot, const QByteArray& number);
+    void releasePrintingSlot(int key, int slot, const QByteArray& number);
+    bool isPrintingSlot(int key, int slot) const;
+    // The highest slot of the key's list held by a ticket being printed; 0 when none.
+    int highestPrintingSlot(int key) const;
+    // The status a save writes: a ticket being printed counts as waiting, since its
+    // number is issued whatever moment the program ends.
+    quint8 savedKeyStatus(int key, int slot) const;
+
     // Indexed 1..6 and 1..15; element 0 is unused.
     std::vector<NumList> KeyNums;
     std::vector<NumList> TableNums;
@@ -65,6 +79,9 @@ public:
     std::vector<KeypadTextRec> KeypadText;
 
 private:
+    // Per key: slot -> number of the ticket being printed there.
+    std::array<QMap<int, QByteArray>, Keys + 1> printing_;
+
     using ListNames = bool (ServiceConfig::*)(int key, int counter) const;
     int keysWaiting(int counter, const ServiceConfig& config, ListNames names) const;
     int pullFromKeys(int counter, const ServiceConfig& config, ListNames names);

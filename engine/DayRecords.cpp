@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 DayRecords::DayRecords(Clock& clock, QString dataDir)
     : clock_(clock), dataDir_(std::move(dataDir)), day_(clock.now().date())
@@ -41,6 +43,8 @@ void DayRecords::LoadNum()
     // is not today's day file starts a fresh day and stays on disk (mayReplace).
     if (result == Files::ReadResult::Ok && DayFile::decode(bytes, DayFile::dayStamp(day_), lists, locks)) {
         ownPaths_.insert(path);
+        lastSavedPath_ = path;
+        lastSavedBytes_ = bytes;
         return;
     }
     cmdReset_Click();
@@ -62,10 +66,24 @@ bool DayRecords::mayReplace(const QString& path)
 
 bool DayRecords::writeDayFile(const QString& path, const QByteArray& bytes)
 {
-    return mayReplace(path) && Files::writeAtomic(path, bytes);
+    if (!mayReplace(path)) {
+        Files::reportSaveFailure(path, QStringLiteral("the file there, which did not load, could not be kept aside: ")
+                                           + QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (!Files::writeAtomic(path, bytes))
+        return false;
+    lastSavedPath_ = path;
+    lastSavedBytes_ = bytes;
+    return true;
 }
 
 bool DayRecords::SaveNum()
+{
+    return save(DayFile::encode(lists, locks, day_));
+}
+
+bool DayRecords::save(const QByteArray& bytes)
 {
     if (!pendingPath_.isEmpty()) {
         if (pendingPath_ == dayFilePath(day_) || writeDayFile(pendingPath_, pendingBytes_)) {
@@ -73,7 +91,15 @@ bool DayRecords::SaveNum()
             pendingBytes_.clear();
         }
     }
-    return writeDayFile(dayFilePath(day_), DayFile::encode(lists, locks, day_));
+    return writeDayFile(dayFilePath(day_), bytes);
+}
+
+void DayRecords::saveIfChanged()
+{
+    QByteArray bytes = DayFile::encode(lists, locks, day_);
+    if (pendingPath_.isEmpty() && dayFilePath(day_) == lastSavedPath_ && bytes == lastSavedBytes_)
+        return;
+    save(bytes);
 }
 
 void DayRecords::cmdReset_Click()
@@ -134,7 +160,7 @@ void DayRecords::setStartNumber(int number)
         NumList& list = lists.KeyNums[k];
         // Tickets issued while the dialog was open keep their slots, also those
         // still printing, whose slots are not marked waiting yet.
-        const int used = qMax(list.highestUsedSlot(), highestReservedSlot ? highestReservedSlot(k) : 0);
+        const int used = qMax(list.highestUsedSlot(), lists.highestPrintingSlot(k));
         const int next = number > used ? number : used + 1;
         list.NextIdx = static_cast<qint16>(next > NumList::Slots ? 1 : next);
     }

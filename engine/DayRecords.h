@@ -30,6 +30,10 @@ public:
     // False when the write failed; the previous file is then whole and the next
     // save tries again.
     bool SaveNum();
+    // Saves the day when it differs from what was last written or loaded. Run by a
+    // 1-second timer, so a list change (issued, called, transferred, finished) is
+    // on disk within about a second and a power cut loses at most that second.
+    void saveIfChanged();
     // The day reset: a fresh day for today, then the start-number dialog. Lists of
     // an earlier date are saved to that date's file first.
     void cmdReset_Click();
@@ -65,9 +69,6 @@ public:
 
     // Shows the start-number dialog, modeless; set by the main window.
     std::function<void()> showStartNumberDialog;
-    // The highest slot of a key list held for a ticket still printing (0: none); set
-    // by the console, so that a start number never points a list at such a slot.
-    std::function<int(int key)> highestReservedSlot;
 
 private:
     // Before the first write of a day file this run has neither loaded nor written:
@@ -75,6 +76,8 @@ private:
     // kept under another name, never overwritten. False when that failed.
     bool mayReplace(const QString& path);
     bool writeDayFile(const QString& path, const QByteArray& bytes);
+    // The day's bytes into its file, after a roll-over's file still to be written.
+    bool save(const QByteArray& bytes);
 
     Clock& clock_;
     QString dataDir_;
@@ -84,4 +87,8 @@ private:
     QByteArray pendingBytes_;
     // The day files this run may replace: loaded, found missing, or moved aside.
     QSet<QString> ownPaths_;
+    // What the day file holds as far as this run knows: the last bytes written or
+    // loaded, and where.
+    QString lastSavedPath_;
+    QByteArray lastSavedBytes_;
 };

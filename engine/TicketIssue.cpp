@@ -95,7 +95,7 @@ void TicketIssue::issueFor(int key, int keyAddr)
     if (slot == 0)
         return; // every slot holds an active ticket: nothing to queue it in
     if (lists.NextNumber == 32767) {
-        releaseSlot(key, slot);
+        releaseSlot(key, slot, number);
         return;
     }
     ++lists.NextNumber;
@@ -106,7 +106,7 @@ void TicketIssue::issueFor(int key, int keyAddr)
     if (titles.printsOnLpt()) {
         // The parallel port prints at any time of day.
         if (!print_.Print_Char(number, t[0], t[1], t[2], t[3])) {
-            releaseSlot(key, slot);
+            releaseSlot(key, slot, number);
             return;
         }
     } else if (time_.IsServiceTime()) {
@@ -115,8 +115,10 @@ void TicketIssue::issueFor(int key, int keyAddr)
         else
             sendStoredLayout(number, keyAddr);
     } else {
+        // A notice is no ticket: the slot is free before the notice prints, so an
+        // exit during its printing saves no ticket for it.
+        releaseSlot(key, slot, number);
         print_.PrintDirectFor(keyAddr, print_.Print_OutTime());
-        releaseSlot(key, slot);
         return;
     }
     queueTicket(key, slot, number);
@@ -124,32 +126,25 @@ void TicketIssue::issueFor(int key, int keyAddr)
 
 int TicketIssue::reserveSlot(int key, const QByteArray& number)
 {
-    NumList& list = *day_.lists.keyList(key);
-    QSet<int>& reserved = reserved_[key];
+    DayLists& lists = day_.lists;
+    NumList& list = *lists.keyList(key);
     int slot = list.NextIdx;
     for (int tried = 0; tried < NumList::Slots; ++tried, slot = nextSlot(slot)) {
-        if (list.isActive(slot) || reserved.contains(slot))
+        if (list.isActive(slot) || lists.isPrintingSlot(key, slot))
             continue;
         list.setNum(slot, number);
-        reserved.insert(slot);
+        lists.takePrintingSlot(key, slot, number);
         list.NextIdx = qint16(nextSlot(slot));
         return slot;
     }
     return 0;
 }
 
-int TicketIssue::highestReservedSlot(int key) const
-{
-    if (key < 1 || key > DayLists::Keys || reserved_[key].isEmpty())
-        return 0;
-    return *std::max_element(reserved_[key].cbegin(), reserved_[key].cend());
-}
-
-void TicketIssue::releaseSlot(int key, int slot)
+void TicketIssue::releaseSlot(int key, int slot, const QByteArray& number)
 {
     // The number stays in the slot, and the key's next ticket writes the same slot
     // again unless another one was issued meanwhile.
-    reserved_[key].remove(slot);
+    day_.lists.releasePrintingSlot(key, slot, number);
     NumList& list = *day_.lists.keyList(key);
     if (list.NextIdx == nextSlot(slot))
         list.NextIdx = qint16(slot);
@@ -157,7 +152,7 @@ void TicketIssue::releaseSlot(int key, int slot)
 
 void TicketIssue::queueTicket(int key, int slot, const QByteArray& number)
 {
-    reserved_[key].remove(slot);
+    day_.lists.releasePrintingSlot(key, slot, number);
     NumList& list = *day_.lists.keyList(key);
     // A day reset during the printing emptied the list: the ticket takes a new slot.
     if (list.num(slot) != number || list.isActive(slot)) {

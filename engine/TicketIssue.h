@@ -5,9 +5,7 @@
 #include "frmPrint.h"
 
 #include <QByteArray>
-#include <QSet>
 
-#include <array>
 
 class DayRecords;
 class Platform;
@@ -39,8 +37,6 @@ public:
 
     // Whole texts to bus printer 254 or 253, queued with the tickets (the daily report).
     TextPrinter& textPrinter() { return print_.queue(); }
-    // The highest slot of the key's list held for a ticket still printing; 0 when none.
-    int highestReservedSlot(int key) const;
     frmPrint& print() { return print_; }
 
 private:
@@ -48,7 +44,7 @@ private:
     void issueFor(int key, int keyAddr);
     void sendStoredLayout(const QByteArray& number, int keyAddr);
     int reserveSlot(int key, const QByteArray& number);
-    void releaseSlot(int key, int slot);
+    void releaseSlot(int key, int slot, const QByteArray& number);
     void queueTicket(int key, int slot, const QByteArray& number);
 
     int KeyAddr() const override;
@@ -63,6 +59,4 @@ private:
     const mTime& time_;
     frmPrint print_;
     AnswerNesting nesting_;
-    // Slots that hold the number of a ticket still being printed, per key.
-    std::array<QSet<int>, DayLists::Keys + 1> reserved_;
 };

@@ -1,4 +1,5 @@
 #include "Console.h"
+#include "DataFolder.h"
 #include "QtPlatform.h"
 #include "frmMain.h"
 
@@ -49,6 +50,10 @@ int main(int argc, char** argv)
                    "QT_QPA_PLATFORM=offscreen ostrel ...\n", stderr);
         return 2;
     }
+
+    // One console per data folder, before anything in it is written.
+    if (!DataFolder::lockForThisConsole(dataDir))
+        return 2;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrel"));

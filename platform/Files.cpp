@@ -1,13 +1,16 @@
 #include "Files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +18,8 @@
 namespace {
 qint64 g_failAfter = -1;
 std::function<void(const QString&)> g_writeObserver;
+// Files whose last save failed and was reported.
+QSet<QString> g_failingSaves;
 
 void syncFolder(const QString& path)
 {
@@ -76,21 +81,34 @@ ReadResult read(const QString& path, QByteArray* out, qint64 maxBytes)
 bool writeAtomic(const QString& path, const QByteArray& bytes)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    // The system's own words for why: Qt's text for a failed write is often only
+    // "Unknown error".
+    const auto why = [&f] { return errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString(); };
+    errno = 0;
+    if (!f.open(QIODevice::WriteOnly)) {
+        reportSaveFailure(path, why());
         return false;
+    }
     QByteArray data = bytes;
     const bool injectFault = g_failAfter >= 0 && g_failAfter < bytes.size();
     if (injectFault)
         data.truncate(g_failAfter);
+    errno = 0;
     if (f.write(data) != data.size() || injectFault) {
+        const QString reason = injectFault ? QStringLiteral("write failed (test)") : why();
         f.cancelWriting();
         f.commit();
+        reportSaveFailure(path, reason);
         return false;
     }
     // QSaveFile flushes and fsyncs the temporary file before the rename.
-    if (!f.commit())
+    errno = 0;
+    if (!f.commit()) {
+        reportSaveFailure(path, why());
         return false;
+    }
     syncFolder(path);
+    reportSaveSuccess(path);
     if (g_writeObserver)
         g_writeObserver(path);
     return true;
@@ -128,6 +146,56 @@ bool keepDamagedAside(const QString& path, const QDateTime& now)
         std::fprintf(stderr, "ostrel: %s could not be read whole; kept it as %s before writing it anew\n",
                      qPrintable(QFileInfo(path).fileName()), qPrintable(QFileInfo(aside).fileName()));
     return true;
+}
+
+void reportSaveFailure(const QString& path, const QString& reason)
+{
+    if (g_failingSaves.contains(path))
+        return;
+    g_failingSaves.insert(path);
+    const QString program = QCoreApplication::applicationName();
+    std::fprintf(stderr, "%s: could not save %s: %s\n", qPrintable(program.isEmpty() ? QStringLiteral("ostrel") : program),
+                 qPrintable(QDir::toNativeSeparators(path)), qPrintable(reason));
+    std::fflush(stderr);
+}
+
+void reportSaveSuccess(const QString& path)
+{
+    g_failingSaves.remove(path);
+}
+
+LockResult lockForProcess(const QString& path, qint64* holderPid, QString* reason)
+{
+    *holderPid = 0;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return LockResult::Unavailable;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *reason = QStringLiteral("not a regular file");
+        return LockResult::Unavailable;
+    }
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_SETLK, &lock) == 0)
+        return LockResult::Taken; // the descriptor stays open: it holds the lock
+    const int error = errno;
+    if (error == EACCES || error == EAGAIN) {
+        struct flock holder = {};
+        holder.l_type = F_WRLCK;
+        holder.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK)
+            *holderPid = holder.l_pid > 0 ? holder.l_pid : 0;
+        ::close(fd);
+        return LockResult::HeldByOther;
+    }
+    ::close(fd);
+    *reason = QString::fromLocal8Bit(std::strerror(error));
+    return LockResult::Unavailable;
 }
 
 bool isTemporaryOf(const QString& entryName, QString* fileName)

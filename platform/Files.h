@@ -20,7 +20,8 @@ constexpr qint64 DefaultMaxBytes = 4 * 1024 * 1024;
 ReadResult read(const QString& path, QByteArray* out, qint64 maxBytes = DefaultMaxBytes);
 
 // Replaces a file atomically: temporary file in the same folder, flush, sync,
-// rename over the old one, sync the folder. On failure the old file is whole.
+// rename over the old one, sync the folder. On failure the old file is whole, and
+// stderr says which file and why (reportSaveFailure).
 bool writeAtomic(const QString& path, const QByteArray& bytes);
 
 // Before a file that could not be read whole is first replaced: keeps it beside
@@ -33,6 +34,19 @@ bool keepAside(const QString& path, const QDateTime& now, QString* aside);
 // keepAside for a settings file, telling stderr which file was kept under which name.
 // A folder of that name is left where it is (false).
 bool keepDamagedAside(const QString& path, const QDateTime& now);
+
+// A save of path failed: one line on stderr naming the file and the reason, once
+// until a save of that file succeeds again (reportSaveSuccess), so a save retried
+// every few seconds on a full disk does not flood the log.
+void reportSaveFailure(const QString& path, const QString& reason);
+void reportSaveSuccess(const QString& path);
+
+// An advisory lock on path (created when missing), held for the rest of the
+// process's life; the kernel lets it go when the process ends, however it ends.
+enum class LockResult { Taken, HeldByOther, Unavailable };
+// HeldByOther gives the holder's process id (0 when the system does not tell);
+// Unavailable gives the reason the lock file could not be used.
+LockResult lockForProcess(const QString& path, qint64* holderPid, QString* reason);
 
 // The temporary file that an interrupted writeAtomic of fileName leaves beside it:
 // "<fileName>." and six letters.

@@ -23,8 +23,9 @@ public:
     virtual std::unique_ptr<Timer> createTimer() = 0;
     virtual std::unique_ptr<WavePlayer> createWavePlayer() = 0;
     virtual FileChooser& fileChooser() = 0;
-    // Ends the program at once, after the closing steps have saved everything.
-    virtual void endProgram() = 0;
+    // Ends the program at once, after the closing steps have saved everything, with
+    // the process's exit status.
+    virtual void endProgram(int status = 0) = 0;
     // True once endProgram ran (only a simulated platform comes back from it).
     virtual bool hasEnded() const { return false; }
 };

@@ -1,12 +1,17 @@
 #include "QtPlatform.h"
 
+#include "Files.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,6 +61,17 @@ QString QtSettingsStore::value(const QString& section, const QString& key, const
 void QtSettingsStore::setValue(const QString& section, const QString& key, const QString& value)
 {
     settings_.setValue(section + QLatin1Char('/') + key, value);
+}
+
+void QtSettingsStore::sync()
+{
+    settings_.sync();
+    if (settings_.status() == QSettings::NoError)
+        Files::reportSaveSuccess(fileName());
+    else
+        Files::reportSaveFailure(fileName(), settings_.status() == QSettings::AccessError
+                                                 ? QStringLiteral("the file cannot be written")
+                                                 : QStringLiteral("format error"));
 }
 
 void QtMessageBoxes::show(const QString& text, const QString& title, Icon icon)
@@ -116,6 +132,39 @@ bool QtSerialPort::open()
     return true;
 }
 
+void QtSerialPort::close()
+{
+    if (!port_.isOpen())
+        return;
+    drain();
+    // The drain may have met a vanished device, which closes the port itself.
+    if (port_.isOpen())
+        port_.close();
+}
+
+qint64 QtSerialPort::driverPending() const
+{
+    int n = 0;
+    return port_.isOpen() && ::ioctl(int(port_.handle()), TIOCOUTQ, &n) == 0 ? n : 0;
+}
+
+void QtSerialPort::drain()
+{
+    QElapsedTimer since;
+    since.start();
+    const qint64 bound = drainBoundMs(port_.bytesToWrite() + driverPending(), int(port_.baudRate()));
+    const auto left = [&] { return bound - since.elapsed(); };
+    // Qt's own buffer: written out as the line takes it. Received bytes meanwhile
+    // only schedule a drain of their own (readyRead), nothing runs nested here.
+    while (port_.isOpen() && port_.bytesToWrite() > 0 && left() > 0) {
+        if (!port_.waitForBytesWritten(int(left())))
+            break; // the time is up, or the device is gone
+    }
+    // Then the driver's queue, looked at every few milliseconds, never spinning.
+    while (driverPending() > 0 && left() > 0)
+        QThread::msleep(quint64(qMin<qint64>(left(), 10)));
+}
+
 void QtSerialPort::clearInput()
 {
     if (port_.isOpen())
@@ -141,10 +190,10 @@ int QtSerialPort::readChar()
     return static_cast<unsigned char>(c);
 }
 
-void QtPlatform::endProgram()
+void QtPlatform::endProgram(int status)
 {
     settings_.sync();
-    std::exit(0);
+    std::exit(status);
 }
 
 namespace {

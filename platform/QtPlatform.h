@@ -51,7 +51,8 @@ public:
     QtSettingsStore() : settings_(QStringLiteral("ostrel"), QStringLiteral("ostrel")) {}
     QString value(const QString& section, const QString& key, const QString& defaultValue) const override;
     void setValue(const QString& section, const QString& key, const QString& value) override;
-    void sync() override { settings_.sync(); }
+    // Writes the settings file; a failed write is said on stderr like every save.
+    void sync() override;
     QString fileName() const { return settings_.fileName(); }
 
 private:
@@ -69,7 +70,7 @@ public:
     void setDevicePath(const QString& path) override { port_.setPortName(path); }
     bool setBaudRate(int baud) override { return port_.setBaudRate(baud); }
     bool open() override;
-    void close() override { port_.close(); }
+    void close() override;
     bool isOpen() const override { return port_.isOpen(); }
     bool setDtr(bool on) override { return port_.isOpen() && port_.setDataTerminalReady(on); }
     bool setRts(bool on) override { return port_.isOpen() && port_.setRequestToSend(on); }
@@ -80,6 +81,10 @@ public:
     int readChar() override;
 
 private:
+    // Lets what was written leave: Qt's buffer, then the driver's, within the bound.
+    void drain();
+    qint64 driverPending() const;
+
     QSerialPort port_;
     bool drainScheduled_ = false;
 };
@@ -95,7 +100,7 @@ public:
     std::unique_ptr<Timer> createTimer() override { return std::make_unique<QtTimer>(); }
     std::unique_ptr<WavePlayer> createWavePlayer() override { return std::make_unique<QtWavePlayer>(); }
     FileChooser& fileChooser() override { return chooser_; }
-    void endProgram() override;
+    void endProgram(int status = 0) override;
 
 private:
     QtClock clock_;

@@ -13,6 +13,7 @@ public:
     virtual void setDevicePath(const QString& path) = 0;
     virtual bool setBaudRate(int baud) = 0;
     virtual bool open() = 0;
+    // Closes the port after what was written has left it (see drainBoundMs).
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 
@@ -33,4 +34,19 @@ public:
     std::function<void()> onReadyRead;
     // The port closed itself on an error (the device vanished).
     std::function<void()> onClosedByError;
+
+    // How long closing waits for written bytes to leave the port: their time on the
+    // line at this speed (ten bits a character) and a margin, never more than the
+    // cap, so a port that cannot drain (device gone) holds nobody up for long.
+    static constexpr int DrainMarginMs = 50;
+    static constexpr int DrainCapMs = 500;
+    static int drainBoundMs(qint64 pendingBytes, int baud)
+    {
+        if (pendingBytes <= 0)
+            return 0;
+        if (baud <= 0)
+            return DrainCapMs;
+        const qint64 lineMs = (pendingBytes * 10 * 1000 + baud - 1) / baud;
+        return int(qMin<qint64>(lineMs + DrainMarginMs, DrainCapMs));
+    }
 };

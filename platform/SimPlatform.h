@@ -118,8 +118,15 @@ public:
     std::unique_ptr<Timer> createTimer() override;
     std::unique_ptr<WavePlayer> createWavePlayer() override { return std::make_unique<SimWavePlayer>(audio_); }
     FileChooser& fileChooser() override { return chooser_; }
-    void endProgram() override { ended_ = true; }
+    void endProgram(int status = 0) override
+    {
+        ended_ = true;
+        exitStatus = status;
+    }
     bool hasEnded() const override { return ended_; }
+
+    // The status endProgram was given.
+    int exitStatus = -1;
 
     SimClock& simClock() { return clock_; }
     SimEventPump& simPump() { return pump_; }

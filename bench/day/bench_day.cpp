@@ -1,5 +1,7 @@
 // Times SaveNum (the whole day, atomic: temporary file, sync, rename, folder sync)
-// and LoadNum of a full day file, and prints median, 90th percentile and worst.
+// and LoadNum of a full day file, and the 1-second save check of a busy hall in a
+// second with a change (it saves) and in one without (it only compares); prints
+// median, 90th percentile and worst.
 // Usage: bench_day [runs] [folder]; the folder defaults to a temporary one.
 #include "DayRecords.h"
 #include "SimPlatform.h"
@@ -67,6 +69,21 @@ int main(int argc, char** argv)
         }
         save.push_back(t.nsecsElapsed() / 1e6);
     }
+    // A busy hall: a list change every second (a ticket issued, called, finished)
+    // and the 1-second timer's check, which then saves; in a quiet second the check
+    // only compares the day with what was last written.
+    std::vector<double> changed, quiet;
+    for (int i = 0; i < runs; ++i) {
+        NumList& list = day.lists.TableNums[1 + i % DayLists::Counters];
+        const int slot = 1 + i % NumList::Slots;
+        list.setStatus(slot, list.status(slot) == NumList::Closed ? NumList::Called : NumList::Closed);
+        t.start();
+        day.saveIfChanged();
+        changed.push_back(t.nsecsElapsed() / 1e6);
+        t.start();
+        day.saveIfChanged();
+        quiet.push_back(t.nsecsElapsed() / 1e6);
+    }
     DayRecords loaded(clock, folder);
     int resets = 0;
     loaded.showStartNumberDialog = [&] { ++resets; };
@@ -83,5 +100,7 @@ int main(int argc, char** argv)
     std::printf("day file %s\n", qPrintable(day.dayFilePath(day.day())));
     report("SaveNum", save);
     report("LoadNum", load);
+    report("changed", changed);
+    report("quiet", quiet);
     return 0;
 }

@@ -6,18 +6,28 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace {
+
+// Counter 3 serves key 2, whose list holds the given tickets.
+void counterThreeServesKeyTwo(Console& console, const QList<QByteArray>& waiting)
+{
+    console.day.InitDefault();
+    console.stores.groups().cboTables(1).setEditText("3");
+    console.stores.groups().cboTables(1).add();
+    for (const QByteArray& number : waiting)
+        console.day.lists.AddTicketToKey(2, number);
+}
+
+} // namespace
+
 TEST(AnswerConsole, CountsFollowTheHandlersAtTheNextCountTick)
 {
     SimPlatform sim;
     QTemporaryDir data;
     Console console(sim, data.path());
     SimBus bus(sim);
-    console.day.InitDefault();
-    console.stores.groups().cboTables(1).setEditText("3");
-    console.stores.groups().cboTables(1).add();
+    counterThreeServesKeyTwo(console, {"2001", "2002"});
     console.stores.floors().setTxtStair(3, "1");
-    console.day.lists.AddTicketToKey(2, "2001");
-    console.day.lists.AddTicketToKey(2, "2002");
     ASSERT_TRUE(console.serial.OpenComPort());
 
     auto answer = [&](const QByteArray& code, const QByteArray& data) {
@@ -42,4 +52,44 @@ TEST(AnswerConsole, CountsFollowTheHandlersAtTheNextCountTick)
     ASSERT_EQ(bus.sentTo(252).size(), 2);
     EXPECT_EQ(bus.sentTo(252)[0].frame, BuildTavoFrame(252, "F5", "1F32001"));
     EXPECT_EQ(bus.sentTo(252)[1].frame, BuildTavoFrame(252, "F5", "1F32002"));
+}
+
+// The exit comes inside the wait of the "E5" that calls a ticket just pulled into
+// the counter's list: the ticket is saved waiting at that counter, and after the
+// restart the counter's next "02" calls it.
+TEST(AnswerConsole, ATicketPulledJustBeforeTheExitIsCalledAfterTheRestart)
+{
+    QTemporaryDir data;
+    const QByteArray e5 = BuildTavoFrame(3, "E5", "2001");
+    {
+        SimPlatform sim;
+        Console console(sim, data.path());
+        SimBus bus(sim);
+        counterThreeServesKeyTwo(console, {"2001"});
+        ASSERT_TRUE(console.serial.OpenComPort());
+        const auto busListens = sim.simSerial().onByteWritten;
+        sim.simSerial().onByteWritten = [&](char ch) {
+            busListens(ch);
+            if (ch == Tavo::ETX && bus.sent.last().frame == e5)
+                sim.scheduleIn(0, [&] { console.Form_QueryUnload(); });
+        };
+        console.link.PollAddr = 3;
+        sim.simSerial().deliver(BuildTavoFrame(3, "02", "000000000"));
+        ASSERT_TRUE(sim.hasEnded());
+        ASSERT_EQ(bus.sentTo(3).size(), 1);
+    }
+    SimPlatform sim;
+    Console console(sim, data.path());
+    SimBus bus(sim);
+    console.day.InitDefault();
+    console.day.LoadNum();
+    const int slot = console.day.lists.FirstWaitingAtCounter(3);
+    ASSERT_NE(slot, 0);
+    EXPECT_EQ(console.day.lists.TableNums[3].num(slot), "2001");
+    ASSERT_TRUE(console.serial.OpenComPort());
+    console.link.PollAddr = 3;
+    sim.simSerial().deliver(BuildTavoFrame(3, "02", "000000000"));
+    ASSERT_FALSE(bus.sentTo(3).isEmpty());
+    EXPECT_EQ(bus.sentTo(3).first().frame, e5);
+    EXPECT_EQ(console.day.lists.TableNums[3].status(slot), NumList::Called);
 }

@@ -1,4 +1,5 @@
 #include "Console.h"
+#include "Files.h"
 #include "DailyReport.h"
 #include "DayFile.h"
 #include "SimPlatform.h"
@@ -173,11 +174,15 @@ TEST_F(ClockTimer, FiftySecondStepPollsMissedCountersAgainAndSaves)
     console->link.NoReplyCount[3] = 2;
     console->link.NoReplyCount[15] = 7;
     const QString file = QDir(dir.path()).filePath(DayFile::fileName(QDate(2026, 12, 14)));
+    QStringList writes;
+    Files::observeWritesForTesting([&](const QString& path) { writes << path; });
+    // The fresh day is saved by the 1-second save; nothing changes after that.
     sim().advance(49 * 1000);
-    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(writes, QStringList{file});
     EXPECT_EQ(console->link.NoReplyCount[3], 2);
     sim().advance(1000);
-    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(writes, (QStringList{file, file})) << "the 50-second save writes, changed or not";
+    Files::observeWritesForTesting(nullptr);
     EXPECT_EQ(console->link.NoReplyCount[1], 1);
     EXPECT_EQ(console->link.NoReplyCount[3], 0);
     EXPECT_EQ(console->link.NoReplyCount[15], 0);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 
@@ -320,4 +321,59 @@ TEST_F(DayRecordsTest, StartNumberKeepsTicketsIssuedMeanwhile)
 
     day->setStartNumber(1000); // out of range: nothing
     EXPECT_EQ(l.NextNumber, 2);
+}
+
+// Beside the 50-second save, the 1-second timer puts each change to the lists on
+// disk within a second; a second without a change writes nothing, several changes
+// in one second are one save, and a failed save is tried again a second later.
+TEST_F(DayRecordsTest, ChangesAreOnDiskWithinASecondAtMostOneSaveASecond)
+{
+    start(QDateTime(May13, QTime(10, 0)));
+    int writes = 0;
+    Files::observeWritesForTesting([&](const QString&) { ++writes; });
+    auto saveSoon = sim.createTimer();
+    saveSoon->onTimeout = [this] { day->saveIfChanged(); };
+    saveSoon->start(1000);
+    sim.advance(1000);
+    EXPECT_EQ(writes, 1) << "the fresh day";
+    sim.advance(5000);
+    EXPECT_EQ(writes, 1) << "nothing changed";
+
+    DayLists& l = day->lists;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"issued", [&] { l.AddTicketToKey(1, "1001"); ++l.NextNumber; }},
+        {"taken and called", [&] { l.MoveTicketToCounter(1, 3); l.TableNums[3].setStatus(1, NumList::Called); }},
+        {"transferred", [&] { l.TableNums[3].setStatus(1, NumList::Closed); l.AddTicketToCounter(5, "1001"); }},
+        {"finished", [&] { l.TableNums[5].setStatus(1, NumList::Closed); l.TableNums[5].setDuration(1, "  42"); }},
+        {"locked", [&] { day->locks.chkLock[2] = 1; }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const int before = writes;
+        sim.scheduleIn(300, c.change);
+        sim.advance(1000);
+        EXPECT_EQ(writes, before + 1);
+        EXPECT_EQ(readAll(path(May13)), DayFile::encode(l, day->locks, May13));
+    }
+
+    // A failed save is tried again at the next tick, with no further change.
+    l.AddTicketToKey(2, "2002");
+    Files::failWritesAfterBytesForTesting(10);
+    sim.advance(1000);
+    EXPECT_NE(readAll(path(May13)), DayFile::encode(l, day->locks, May13));
+    Files::failWritesAfterBytesForTesting(-1);
+    sim.advance(1000);
+    EXPECT_EQ(readAll(path(May13)), DayFile::encode(l, day->locks, May13));
+
+    // A restart that loaded the file writes nothing until something changes.
+    const int beforeRestart = writes;
+    start(QDateTime(May13, QTime(10, 5)));
+    saveSoon->onTimeout = [this] { day->saveIfChanged(); };
+    saveSoon->start(1000);
+    sim.advance(3000);
+    EXPECT_EQ(writes, beforeRestart);
+    Files::observeWritesForTesting(nullptr);
 }

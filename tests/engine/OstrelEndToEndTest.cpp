@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -172,4 +173,105 @@ TEST(OstrelEndToEnd, SpecialFilesInTheDataFolderBlockNothing)
     EXPECT_TRUE(day.exists() || QFile::exists(work.filePath(DayFile::fileName(QDate::currentDate().addDays(-1)))));
     for (const QString& name : fifos)
         EXPECT_FALSE(QFileInfo(work.filePath(name)).isFile()) << name.toStdString() << " is never replaced";
+}
+
+namespace {
+
+// A console's settings with a port that does not exist: it runs, and polls nothing.
+void writePortlessSettings(const QString& configHome)
+{
+    QDir(configHome).mkpath("ostrel");
+    ASSERT_TRUE(writeFile(configHome + "/ostrel/ostrel.conf", "[PORTS]\nCOM2=/nonexistent/tty\n"));
+}
+
+// Waits up to ms for a file to appear.
+bool appears(const QString& path, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(path) && waited.elapsed() < ms)
+        QThread::msleep(50);
+    return QFile::exists(path);
+}
+
+} // namespace
+
+// A second console on the same data folder refuses to start, naming the folder and
+// the running console; the first goes on untouched. A killed console leaves the
+// folder free.
+TEST(OstrelEndToEnd, ASecondConsoleOnTheSameFolderRefusesToStart)
+{
+    QTemporaryDir work;
+    const QString data = work.filePath("data");
+    QDir(work.path()).mkpath("data");
+    writePortlessSettings(work.filePath("config"));
+    // Today's day with a waiting ticket: the first console loads it and, with
+    // nothing changing, never writes it again.
+    const QDate today = QDate::currentDate();
+    const QString dayFile = QDir(data).filePath(DayFile::fileName(today));
+    auto lists = std::make_unique<DayLists>();
+    lists->AddTicketToKey(2, "2001");
+    lists->NextNumber = 2;
+    const QByteArray before = DayFile::encode(*lists, KeyLocks{}, today);
+    ASSERT_TRUE(writeFile(dayFile, before));
+
+    QProcess first;
+    ASSERT_TRUE(startOstrel(first, work.filePath("config"), data));
+    ASSERT_TRUE(appears(QDir(data).filePath(".ostrel.lock"), 10000)) << "the first console never locked the folder";
+    QThread::msleep(1500);
+
+    QProcess second;
+    ASSERT_TRUE(startOstrel(second, work.filePath("config"), data));
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 2);
+    const QByteArray said = second.readAllStandardError();
+    EXPECT_EQ(said.count('\n'), 1) << said.constData();
+    EXPECT_TRUE(said.contains(QFile::encodeName(data))) << said.constData();
+    EXPECT_TRUE(said.contains(QByteArray::number(first.processId()))) << said.constData();
+
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(readFile(dayFile), before) << "the second console wrote into the folder";
+
+    // Killed, the first holds nothing: the next console starts, and ends normally.
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(5000));
+    QProcess third;
+    ASSERT_TRUE(startOstrel(third, work.filePath("config"), data));
+    EXPECT_FALSE(third.waitForFinished(3000)) << third.readAllStandardError().constData();
+    ::kill(pid_t(third.processId()), SIGTERM);
+    ASSERT_TRUE(third.waitForFinished(5000));
+    EXPECT_EQ(third.exitCode(), 0);
+}
+
+// Saves that fail (here: the day file is larger than the process may write, as on
+// a full disk, for root too) are said on stderr, once per file, with the reason,
+// though retried every second; the exit then reports failure with status 1.
+TEST(OstrelEndToEnd, AFailingDaySaveIsSaidOnceAndTheExitStatusIsOne)
+{
+    QTemporaryDir work;
+    writePortlessSettings(work.filePath("config"));
+    QProcess ostrel;
+    ostrel.setChildProcessModifier([] {
+        // Ignored, SIGXFSZ stays ignored across exec: writes fail with EFBIG instead.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 64 * 1024; // the settings files fit, a day file does not
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    ASSERT_TRUE(startOstrel(ostrel, work.filePath("config"), work.path()));
+    EXPECT_FALSE(ostrel.waitForFinished(4000));
+    ::kill(pid_t(ostrel.processId()), SIGTERM);
+    ASSERT_TRUE(ostrel.waitForFinished(5000));
+    EXPECT_EQ(ostrel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ostrel.exitCode(), 1);
+
+    const QString dayFile = work.filePath(DayFile::fileName(QDate::currentDate()));
+    EXPECT_FALSE(QFile::exists(dayFile));
+    const QByteArray said = ostrel.readAllStandardError();
+    const QByteArray line = "ostrel: could not save " + QFile::encodeName(dayFile) + ": File too large\n";
+    EXPECT_EQ(said.count(line), 1) << said.constData();
+    EXPECT_FALSE(said.contains("groups.txt")) << "the small files were saved";
+    EXPECT_TRUE(QFileInfo(work.filePath("groups.txt")).isFile());
 }

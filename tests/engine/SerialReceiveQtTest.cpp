@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -133,4 +134,79 @@ TEST_F(PtyLink, VanishedDeviceClearsPortIsOpen)
     platform->pump().waitUntil([end] { return end; }, [&] { return !platform->serialPort().isOpen(); });
     ASSERT_FALSE(platform->serialPort().isOpen());
     EXPECT_FALSE(link.PortIsOpen);
+}
+
+namespace {
+
+// What the device side can read within the time, without blocking.
+QByteArray readFor(int fd, int ms)
+{
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, int(ms - t.elapsed())) <= 0)
+            break;
+        char buf[256];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        got.append(buf, n);
+    }
+    return got;
+}
+
+} // namespace
+
+// A handler's reply is written a character at a time and the exit closes the port
+// before the event loop ran again (the closing steps run inside the reply's wait):
+// the reply still leaves the port whole.
+TEST_F(PtyLink, AReplyWrittenJustBeforeTheExitIsReadWholeOnTheOtherSide)
+{
+    const QByteArray reply = BuildTavoFrame(1, "E5", "1012");
+    for (char ch : reply)
+        serial->SendComString(QByteArray(1, ch));
+    ASSERT_TRUE(serial->CloseComPort());
+    EXPECT_FALSE(link.PortIsOpen);
+    EXPECT_EQ(readFor(master, 1000), reply);
+}
+
+// A device that takes nothing more (its side stopped reading, its buffer full)
+// holds the close up no longer than the drain's bound.
+TEST_F(PtyLink, APortThatCannotDrainClosesWithinTheBound)
+{
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    // Fill the line until the device side holds no more: Qt keeps the rest.
+    const QByteArray block(4096, 'x');
+    for (int i = 0; i < 64; ++i)
+        serial->SendComString(block);
+    const qint64 end = platform->clock().monotonicMs() + 500;
+    platform->pump().waitUntil([end] { return end; }, [] { return false; });
+    QElapsedTimer closing;
+    closing.start();
+    serial->CloseComPort();
+    const qint64 took = closing.elapsed();
+    EXPECT_FALSE(platform->serialPort().isOpen());
+    // Far above the cap, far below a hung exit: a loaded machine must not fail it.
+    EXPECT_LT(took, 4 * SerialPort::DrainCapMs) << "closing waited " << took << " ms";
+    RecordProperty("close_ms", int(took));
+}
+
+TEST(DrainBound, LineTimeOfThePendingBytesWithAMarginAndACap)
+{
+    const struct {
+        qint64 pending;
+        int baud;
+        int ms;
+    } cases[] = {
+        {0, 600, 0},                                      // nothing written: no wait
+        {17, 600, 284 + SerialPort::DrainMarginMs},       // one frame at the bus's default speed
+        {17, 9600, 18 + SerialPort::DrainMarginMs},
+        {1, 38400, 1 + SerialPort::DrainMarginMs},
+        {40, 600, SerialPort::DrainCapMs},                // more than the cap allows
+        {17, 0, SerialPort::DrainCapMs},                  // a speed not known
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SerialPort::drainBoundMs(c.pending, c.baud), c.ms) << c.pending << " bytes at " << c.baud;
 }

@@ -174,3 +174,23 @@ TEST(Startup, RemovesOnlyTheTemporariesOfItsOwnInterruptedSaves)
     EXPECT_TRUE(QFileInfo(data.filePath("time.tmr.QQQQQQ")).isDir());
     EXPECT_NE(err.find("removed 9 temporary"), std::string::npos) << err;
 }
+
+// The exit status tells whoever started the console whether the day's tickets
+// reached the disk: 1 when the day file could not be written at exit.
+TEST(Shutdown, ExitStatusSaysWhetherTheDayFileWasWritten)
+{
+    for (const bool diskFull : {false, true}) {
+        SCOPED_TRACE(diskFull ? "day file not written" : "day file written");
+        SimPlatform sim;
+        QTemporaryDir data;
+        Console console(sim, data.path());
+        console.day.InitDefault();
+        console.day.lists.AddTicketToKey(1, "1001");
+        Files::failWritesAfterBytesForTesting(diskFull ? 100 : -1);
+        console.cmdExit_Click();
+        Files::failWritesAfterBytesForTesting(-1);
+        ASSERT_TRUE(sim.hasEnded());
+        EXPECT_EQ(sim.exitStatus, diskFull ? 1 : 0);
+        EXPECT_EQ(QFile::exists(console.day.dayFilePath(console.day.day())), !diskFull);
+    }
+}

@@ -5,6 +5,7 @@
 #include "RawPrinterPort.h"
 #include "TicketTexts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -23,6 +24,18 @@ QByteArray codeOf(const QByteArray& frame)
     return frame.mid(3, 2);
 }
 
+// Service hours from on to off in time.tmr of the folder.
+bool writeHours(const QString& folder, const QByteArray& on, const QByteArray& off)
+{
+    QFile f(QDir(folder).filePath("time.tmr"));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray values[12] = {"", "", on, "", off, "", "", "", "", "", "", ""};
+    for (const QByteArray& v : values)
+        f.write("\"" + v + "\"\r\n");
+    return true;
+}
+
 class TicketIssueTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -34,12 +47,7 @@ protected:
 
     void setHours(const QByteArray& on, const QByteArray& off)
     {
-        QFile f(dir.filePath("time.tmr"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        const QByteArray values[12] = {"", "", on, "", off, "", "", "", "", "", "", ""};
-        for (const QByteArray& v : values)
-            f.write("\"" + v + "\"\r\n");
-        f.close();
+        ASSERT_TRUE(writeHours(dir.path(), on, off));
         console.serviceHours.close(); // read again on next use
     }
 
@@ -350,6 +358,68 @@ TEST_F(TicketIssueTest, PrintDirectLengthsAndPrinters)
         EXPECT_EQ(dataOf(bus.sent[0].frame), "8abcdefgh");
         if (c.length == 25) {
             EXPECT_EQ(dataOf(bus.sent[3].frame), "1y       ");
+        }
+    }
+}
+
+// The exit (a SIGTERM, Exit) runs its closing steps inside the printer's wait, as
+// the last piece of a ticket has reached the printer: the issued ticket is saved as
+// waiting, with the running number past it. A notice is no ticket.
+TEST(TicketIssueExit, AnExitAsTheLastPieceReachesThePrinterSavesTheTicketAsWaiting)
+{
+    struct Case {
+        const char* what;
+        int chkPrint;
+        const char* closeHours;
+        QByteArray lastCode; // the code of the last frame to 254
+        int lastCount;       // how many frames of that code, the last one included
+        bool savedWaiting;
+    };
+    const int noticePieces = int((TicketTexts::Print_OutTime(SimClock().wallAtZero).size() + 7) / 8);
+    const Case cases[] = {
+        {"whole text", 0, "17:00", "F2", 41, true},
+        {"stored layout", 1, "17:00", "F1", 1, true},
+        {"out-of-hours notice", 0, "08:30", "F2", noticePieces, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir data;
+        SimPlatform sim;
+        SimBus bus(sim);
+        Console console(sim, data.path());
+        ASSERT_TRUE(writeHours(data.path(), "08:00", c.closeHours));
+        console.titles.titles().chkPrint = c.chkPrint;
+        console.day.InitDefault();
+        console.day.lists.NextNumber = 5;
+        ASSERT_TRUE(console.serial.OpenComPort());
+
+        const auto busListens = sim.simSerial().onByteWritten;
+        int seen = 0;
+        qsizetype framesBefore = 0;
+        sim.simSerial().onByteWritten = [&](char ch) {
+            busListens(ch);
+            if (bus.sent.size() == framesBefore)
+                return;
+            framesBefore = bus.sent.size();
+            const QByteArray& f = bus.sent.last().frame;
+            if (FrameHexByte(f, 1) == 254 && codeOf(f) == c.lastCode && ++seen == c.lastCount)
+                sim.scheduleIn(0, [&] { console.Form_QueryUnload(); });
+        };
+        console.link.PollAddr = 255;
+        sim.simSerial().deliver(BuildTavoFrame(255, "0B", "0200" "00000"));
+        ASSERT_TRUE(sim.hasEnded());
+        EXPECT_EQ(sim.exitStatus, 0);
+
+        QFile f(console.day.dayFilePath(console.day.day()));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        DayLists saved;
+        KeyLocks locks;
+        ASSERT_TRUE(DayFile::decode(f.readAll(), DayFile::dayStamp(console.day.day()), saved, locks));
+        EXPECT_EQ(saved.NextNumber, 6) << "the number is used up either way";
+        EXPECT_EQ(saved.KeyNums[2].status(1), c.savedWaiting ? NumList::Waiting : NumList::Empty);
+        EXPECT_EQ(saved.KeyNums[2].NextIdx, c.savedWaiting ? 2 : 1);
+        if (c.savedWaiting) {
+            EXPECT_EQ(saved.KeyNums[2].num(1), "2005");
         }
     }
 }

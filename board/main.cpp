@@ -6,10 +6,50 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
+
+// Qt's own messages pass through here: the few that every start prints and that
+// tell the operator nothing are dropped, and a display that cannot be opened ends
+// the board with one line instead of an abort.
+QtMessageHandler qtDefaultHandler = nullptr;
+bool openingDisplay = false;
+QList<std::pair<QtMsgType, QString>> heldWhileOpening;
+
+bool isStartNoise(const QMessageLogContext &context, const QString &text)
+{
+    // The offscreen platform cannot pass size hints on or raise a window; without a
+    // sound server the clips go on silently.
+    const QLatin1String category(context.category ? context.category : "");
+    return text == QLatin1String("This plugin does not support propagateSizeHints()")
+        || text == QLatin1String("This plugin does not support raise()")
+        || text == QLatin1String("PulseAudioService: pa_context_connect() failed")
+        || (category.startsWith(QLatin1String("qt.multimedia"))
+            && text.contains(QLatin1String("Failed to connect: Connection refused")));
+}
+
+void onQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (isStartNoise(context, text))
+        return;
+    if (openingDisplay) {
+        if (type == QtFatalMsg) {
+            const QByteArray display = qgetenv("DISPLAY");
+            std::fprintf(stderr, "kesmar: cannot open the display %s; to run without one, start it as "
+                                 "QT_QPA_PLATFORM=offscreen kesmar ...\n",
+                         display.isEmpty() ? "(none)" : display.constData());
+            std::_Exit(2);
+        }
+        // Said only if the display opens after all: a failed one is said in one line.
+        heldWhileOpening.append({type, text});
+        return;
+    }
+    qtDefaultHandler(type, context, text);
+}
 
 int signalPipe[2] = {-1, -1};
 
@@ -50,8 +90,12 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(command.text + (command.text.endsWith('\n') ? "" : "\n")), command.exitCode == 0 ? stdout : stderr);
         return command.exitCode;
     }
-    if (!QFileInfo(command.options->dir).isDir()) {
+    if (!QFileInfo::exists(command.options->dir)) {
         std::fprintf(stderr, "kesmar: the folder %s does not exist\n", qPrintable(command.options->dir));
+        return 2;
+    }
+    if (!QFileInfo(command.options->dir).isDir()) {
+        std::fprintf(stderr, "kesmar: %s is not a folder\n", qPrintable(command.options->dir));
         return 2;
     }
     if (!hasDisplay()) {
@@ -60,7 +104,12 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    qtDefaultHandler = qInstallMessageHandler(onQtMessage);
+    openingDisplay = true;
     QApplication app(argc, argv);
+    openingDisplay = false;
+    for (const auto &[type, text] : std::exchange(heldWhileOpening, {}))
+        qtDefaultHandler(type, QMessageLogContext(), text);
     QApplication::setApplicationName("kesmar");
     if (!catchEndSignals()) {
         std::perror("kesmar: signal handlers");

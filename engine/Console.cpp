@@ -112,7 +112,7 @@ void Console::Form_Load()
     if (!LoadVniTable(dataDir_, VniTable)) {
         endingWithoutClosingSteps_ = true;
         platform_.messageBoxes().show(QStringLiteral("Can't load VNI code table!"), QStringLiteral("Vizu vero ra"),
-                                      MessageBoxes::Icon::Information);
+                                      MessageBoxes::Icon::Information, MessageBoxes::Kind::Fatal);
         platform_.endProgram();
         return;
     }

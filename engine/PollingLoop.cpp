@@ -32,7 +32,8 @@ void PollingLoop::Command4_Click()
     Running = true;
     if (!serial_.ReopenComPort()) {
         platform_.messageBoxes().show(QStringLiteral("ComPort can not open! Please select comport and press Start"),
-                                      QStringLiteral("ostrel"), MessageBoxes::Icon::Information);
+                                      QStringLiteral("ostrel"), MessageBoxes::Icon::Information,
+                                      MessageBoxes::Kind::DeviceFailure);
         return;
     }
     window_.cmdSelectComEnabled = false;

@@ -79,7 +79,10 @@ frmMain::frmMain(Console& console, const QString& dataDir)
         imgTitle_->setPixmap(title);
     else
         imgTitle_->setText(QStringLiteral("Halvern CO."));
-    top->addWidget(imgTitle_);
+    // The title row begins with the panel's "." label, in the window's top left corner.
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(imgTitle_);
+    top->addLayout(titleRow);
 
     auto* columns = new QHBoxLayout;
     top->addLayout(columns);
@@ -176,6 +179,9 @@ frmMain::frmMain(Console& console, const QString& dataDir)
     panel_->announcer = &console_.announcer;
     connect(cmdSelectCom_, &QPushButton::clicked, this, [this] { panel_->cmdSelectCom_Click(); });
     embedServicePanel(panel_);
+    // Taken out of the panel's own layout by the reparenting.
+    panel_->Label2->setParent(this);
+    titleRow->insertWidget(0, panel_->Label2, 0, Qt::AlignTop | Qt::AlignLeft);
 
     registerDialogs();
     qApp->installEventFilter(this);

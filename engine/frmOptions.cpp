@@ -114,7 +114,8 @@ void frmOptions::cmdCommApply_Click()
         OldSpeedIndex = link_.SpeedIndex;
         cmdCommApply_->setEnabled(false);
     } else {
-        boxes_.show(cantOpen(link_.ComPortIndex), QStringLiteral("ostrel"), MessageBoxes::Icon::None);
+        boxes_.show(cantOpen(link_.ComPortIndex), QStringLiteral("ostrel"), MessageBoxes::Icon::None,
+                    MessageBoxes::Kind::DeviceFailure);
         link_.ComPortIndex = OldPortIndex;
         link_.SpeedIndex = OldSpeedIndex;
         // Selecting again counts as a choice: Apply stays enabled.
@@ -130,7 +131,8 @@ void frmOptions::cmdCoDisConnect_Click()
         serial_.CloseComPort();
     } else if (!serial_.OpenComPort()) {
         // The indexes chosen but not applied stay.
-        boxes_.show(cantOpen(link_.ComPortIndex), QStringLiteral("Vizu vero ra"), MessageBoxes::Icon::Critical);
+        boxes_.show(cantOpen(link_.ComPortIndex), QStringLiteral("Vizu vero ra"), MessageBoxes::Icon::Critical,
+                    MessageBoxes::Kind::DeviceFailure);
     }
     afterPortChange();
 }

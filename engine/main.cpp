@@ -6,7 +6,53 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
+#include <QFont>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// Qt's own messages pass through here: the few that every start prints and that
+// tell the operator nothing are dropped, and a display that cannot be opened ends
+// the program with one line instead of an abort.
+QtMessageHandler qtDefaultHandler = nullptr;
+bool openingDisplay = false;
+QList<std::pair<QtMsgType, QString>> heldWhileOpening;
+
+bool isStartNoise(const QMessageLogContext& context, const QString& text)
+{
+    // The offscreen platform cannot pass size hints on or raise a window; without a
+    // sound server the audio goes on silently, paced by the clock.
+    const QLatin1String category(context.category ? context.category : "");
+    return text == QLatin1String("This plugin does not support propagateSizeHints()")
+        || text == QLatin1String("This plugin does not support raise()")
+        || text == QLatin1String("PulseAudioService: pa_context_connect() failed")
+        || (category.startsWith(QLatin1String("qt.multimedia"))
+            && text.contains(QLatin1String("Failed to connect: Connection refused")));
+}
+
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (isStartNoise(context, text))
+        return;
+    if (openingDisplay) {
+        if (type == QtFatalMsg) {
+            const QByteArray display = qgetenv("DISPLAY");
+            std::fprintf(stderr, "ostrel: cannot open the display %s; to run without one, start it as "
+                                 "QT_QPA_PLATFORM=offscreen ostrel ...\n",
+                         display.isEmpty() ? "(none)" : display.constData());
+            std::_Exit(2);
+        }
+        // Said only if the display opens after all: a failed one is said in one line.
+        heldWhileOpening.append({type, text});
+        return;
+    }
+    qtDefaultHandler(type, context, text);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -19,7 +65,8 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Queue console on the counter bus."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help."));
     const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Shows the version."));
-    const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("The program folder, where every data file lives."),
+    const QCommandLineOption dirOption(QStringLiteral("dir"),
+                                       QStringLiteral("The program folder, where every data file lives (default: the current folder)."),
                                        QStringLiteral("DIR"), QDir::currentPath());
     parser.addOptions({helpOption, versionOption, dirOption});
     if (!parser.parse(arguments)) {
@@ -40,8 +87,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString dataDir = QDir(parser.value(dirOption)).absolutePath();
-    if (!QDir(dataDir).exists()) {
+    if (!QFileInfo::exists(dataDir)) {
         std::fprintf(stderr, "ostrel: the folder %s does not exist\n", qPrintable(dataDir));
+        return 2;
+    }
+    if (!QFileInfo(dataDir).isDir()) {
+        std::fprintf(stderr, "ostrel: %s is not a folder\n", qPrintable(dataDir));
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
@@ -55,8 +106,19 @@ int main(int argc, char** argv)
     if (!DataFolder::lockForThisConsole(dataDir))
         return 2;
 
+    qtDefaultHandler = qInstallMessageHandler(onQtMessage);
+    openingDisplay = true;
+
     QApplication app(argc, argv);
+    openingDisplay = false;
+    for (const auto& [type, text] : std::exchange(heldWhileOpening, {}))
+        qtDefaultHandler(type, QMessageLogContext(), text);
     QApplication::setApplicationName(QStringLiteral("ostrel"));
+    // A face whose stacked Vietnamese marks stay apart at the dialogs' small sizes
+    // ("QUẦY", "LẦU", "SỐ"); the platform's own font where it is not installed.
+    QFont dialogs = QApplication::font();
+    dialogs.setFamilies({QStringLiteral("Noto Sans"), dialogs.family()});
+    QApplication::setFont(dialogs);
     // Files opened by their bare name are looked up in the program folder.
     QDir::setCurrent(dataDir);
 

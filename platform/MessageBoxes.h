@@ -6,6 +6,9 @@
 class MessageBoxes {
 public:
     enum class Icon { None, Information, Warning, Critical };
+    // What the box tells. A failed device or a box that ends the program is also
+    // written on stderr, so a headless run or a terminal keeps a trace of it.
+    enum class Kind { Notice, DeviceFailure, Fatal };
     virtual ~MessageBoxes() = default;
-    virtual void show(const QString& text, const QString& title, Icon icon) = 0;
+    virtual void show(const QString& text, const QString& title, Icon icon, Kind kind = Kind::Notice) = 0;
 };

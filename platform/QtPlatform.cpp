@@ -2,6 +2,7 @@
 
 #include "Files.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -74,8 +76,27 @@ void QtSettingsStore::sync()
                                                  : QStringLiteral("format error"));
 }
 
-void QtMessageBoxes::show(const QString& text, const QString& title, Icon icon)
+namespace {
+// One line on stderr under the program's name.
+void sayOnStderr(const QString& text)
 {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(text));
+    std::fflush(stderr);
+}
+} // namespace
+
+void QtMessageBoxes::show(const QString& text, const QString& title, Icon icon, Kind kind)
+{
+    if (kind != Kind::Notice)
+        sayOnStderr(text);
+    if (kind == Kind::Fatal) {
+        fatalShown_ = true;
+        // Without a screen nobody can click OK: the stderr line is the message, and
+        // waiting for the click would keep a program that is ending alive for good.
+        const QString screen = QGuiApplication::platformName();
+        if (screen == QLatin1String("offscreen") || screen == QLatin1String("minimal"))
+            return;
+    }
     QMessageBox::Icon qicon = QMessageBox::NoIcon;
     switch (icon) {
     case Icon::None: break;
@@ -111,6 +132,9 @@ QtSerialPort::QtSerialPort()
     QObject::connect(&port_, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
         if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::WriteError) {
             if (port_.isOpen()) {
+                // Said once: the port is closed now and reports nothing more.
+                sayOnStderr(QStringLiteral("the serial port %1 failed (%2); closed it, Start opens it again")
+                                .arg(path_, port_.errorString()));
                 port_.close();
                 if (onClosedByError)
                     onClosedByError();
@@ -123,8 +147,16 @@ bool QtSerialPort::open()
 {
     if (port_.isOpen())
         return true;
-    if (!port_.open(QIODevice::ReadWrite))
+    if (!port_.open(QIODevice::ReadWrite)) {
+        // The box that follows names only the COM number; the device and the reason
+        // go to stderr, once until the next open succeeds or the reason changes.
+        const QString failure = QStringLiteral("cannot open the serial port %1: %2").arg(path_, port_.errorString());
+        if (failure != lastOpenFailure_)
+            sayOnStderr(failure);
+        lastOpenFailure_ = failure;
         return false;
+    }
+    lastOpenFailure_.clear();
     port_.setDataBits(QSerialPort::Data8);
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);
@@ -193,7 +225,8 @@ int QtSerialPort::readChar()
 void QtPlatform::endProgram(int status)
 {
     settings_.sync();
-    std::exit(status);
+    // A fatal box ends the program with 1 whatever the closing steps managed.
+    std::exit(boxes_.fatalShown() ? 1 : status);
 }
 
 namespace {

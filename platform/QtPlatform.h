@@ -61,13 +61,22 @@ private:
 
 class QtMessageBoxes : public MessageBoxes {
 public:
-    void show(const QString& text, const QString& title, Icon icon) override;
+    void show(const QString& text, const QString& title, Icon icon, Kind kind = Kind::Notice) override;
+    // A box that ends the program was shown: the program's exit is a failure.
+    bool fatalShown() const { return fatalShown_; }
+
+private:
+    bool fatalShown_ = false;
 };
 
 class QtSerialPort : public SerialPort {
 public:
     QtSerialPort();
-    void setDevicePath(const QString& path) override { port_.setPortName(path); }
+    void setDevicePath(const QString& path) override
+    {
+        path_ = path;
+        port_.setPortName(path);
+    }
     bool setBaudRate(int baud) override { return port_.setBaudRate(baud); }
     bool open() override;
     void close() override;
@@ -87,6 +96,8 @@ private:
 
     QSerialPort port_;
     bool drainScheduled_ = false;
+    QString path_; // as configured: Qt's port name drops "/dev/"
+    QString lastOpenFailure_;
 };
 
 class QtPlatform : public Platform {

@@ -97,13 +97,15 @@ public:
 
 class SimMessageBoxes : public MessageBoxes {
 public:
-    void show(const QString& text, const QString& title, Icon) override
+    void show(const QString& text, const QString& title, Icon, Kind kind = Kind::Notice) override
     {
+        kinds << kind;
         shown << (title + QLatin1Char('|') + text);
         if (whileOpen)
             whileOpen(); // a test may keep the box "open" by waiting here
     }
     QStringList shown;
+    QList<Kind> kinds;
     std::function<void()> whileOpen;
 };
 

@@ -109,7 +109,8 @@ void printWindowImage(QDialog& window, WindowPrinter& printer, MessageBoxes& box
         window.setAutoFillBackground(keptFill);
     }
     if (!printed)
-        boxes.show(QString::number(error), QCoreApplication::applicationName(), MessageBoxes::Icon::None);
+        boxes.show(QString::number(error), QCoreApplication::applicationName(), MessageBoxes::Icon::None,
+                   MessageBoxes::Kind::DeviceFailure);
 }
 
 } // namespace CountViewParts

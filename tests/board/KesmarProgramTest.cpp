@@ -118,6 +118,25 @@ TEST(KesmarProgram, SigtermAndSigintEndItCleanly)
     }
 }
 
+TEST(KesmarProgram, PlayingAClipSaysNothingOnStderrOfTheMissingSoundServerOrPlatform)
+{
+    RunningBoard board;
+    // The board reads its folder at start-up: a clip every second from the next start.
+    writeFile(board.dir.path() + "/pages/delay.txt", "1\r\n");
+    QDir().mkpath(board.dir.path() + "/VIDEOS");
+    QFile::copy(TEST_FIXTURES "/clip.mp4", board.dir.path() + "/VIDEOS/1.mp4");
+    board.process.kill();
+    board.process.waitForFinished();
+    board.process.start(TEST_BIN_DIR "/kesmar", {"--dir", board.dir.path(), "--port", QString::number(board.port)});
+    ASSERT_TRUE(board.process.waitForStarted());
+    QTest::qWait(4000);
+    ::kill(pid_t(board.process.processId()), SIGTERM);
+    ASSERT_TRUE(board.process.waitForFinished(10000));
+    const QByteArray err = board.process.readAllStandardError();
+    for (const char *noise : {"does not support", "Failed to connect", "PulseAudio"})
+        EXPECT_FALSE(err.contains(noise)) << err.constData();
+}
+
 TEST(KesmarProgram, PortThatCannotBeListenedOnIsOneLineOnStderr)
 {
     QTcpServer squatter;

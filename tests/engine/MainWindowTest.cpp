@@ -294,6 +294,15 @@ TEST_F(MainWindow, LayoutShowsTheCaptionsAndHidesTheSpareRows)
             EXPECT_FALSE(r.intersects(other)) << name.toStdString() << " overlaps another caption";
         taken << r;
     }
+    // The disabled "." stands in the window's top left corner, before every caption.
+    QWidget* dot = child<QWidget>(window.get(), "Label2");
+    ASSERT_TRUE(dot && dot->isVisible());
+    const QPoint corner = dot->mapTo(window.get(), QPoint(0, 0));
+    for (const QString& name : visible) {
+        const QPoint at = child<QWidget>(window.get(), name)->mapTo(window.get(), QPoint(0, 0));
+        EXPECT_LE(corner.x(), at.x()) << name.toStdString();
+        EXPECT_LE(corner.y(), at.y()) << name.toStdString();
+    }
     const std::pair<const char*, const char*> captions[] = {
         {"lblTable_1", "BÀN 1"},   {"lblTable_15", "BÀN 15"},        {"lblMain_0", "BÀN PHÍM 1"},
         {"Label5_0", "SỐ NGƯỜI ĐỢI"}, {"Label6_2", "KHÓA PHÍM VÀO"}, {"Label6_5", "ĐÃ DUYỆT"},

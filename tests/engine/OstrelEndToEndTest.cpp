@@ -194,6 +194,27 @@ bool appears(const QString& path, int ms)
     return QFile::exists(path);
 }
 
+// A folder of its own for XDG_RUNTIME_DIR, so Qt's notice about a missing one does
+// not mix with what the console says on stderr.
+void useOwnRuntimeDir()
+{
+    static QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+}
+
+// Reads ostrel's stderr until it holds text or the time is up.
+QByteArray stderrUntil(QProcess& ostrel, const QByteArray& text, int ms)
+{
+    QByteArray err;
+    QElapsedTimer waited;
+    waited.start();
+    while (!err.contains(text) && waited.elapsed() < ms) {
+        ostrel.waitForReadyRead(200);
+        err += ostrel.readAllStandardError();
+    }
+    return err;
+}
+
 } // namespace
 
 // A second console on the same data folder refuses to start, naming the folder and
@@ -274,4 +295,73 @@ TEST(OstrelEndToEnd, AFailingDaySaveIsSaidOnceAndTheExitStatusIsOne)
     EXPECT_EQ(said.count(line), 1) << said.constData();
     EXPECT_FALSE(said.contains("groups.txt")) << "the small files were saved";
     EXPECT_TRUE(QFileInfo(work.filePath("groups.txt")).isFile());
+}
+
+TEST(OstrelEndToEnd, AFatalStartUpBoxIsOneLineOnStderrAndExitStatus1WithoutAClick)
+{
+    useOwnRuntimeDir();
+    QTemporaryDir work;
+    QDir(work.path()).mkpath("config/ostrel");
+    QDir(work.path()).mkpath("data");
+    ASSERT_TRUE(writeFile(work.filePath("data/VNICode.mdx"), QByteArray("x\r\n").repeated(229)));
+    QProcess ostrel;
+    ASSERT_TRUE(startOstrel(ostrel, work.filePath("config"), work.filePath("data")));
+    ASSERT_TRUE(ostrel.waitForFinished(10000)) << "waits for a click nobody can give";
+    EXPECT_EQ(ostrel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ostrel.exitCode(), 1);
+    EXPECT_EQ(ostrel.readAllStandardError().toStdString(), "ostrel: Can't load VNI code table!\n");
+}
+
+TEST(OstrelEndToEnd, PortFailuresNameTheDeviceAndTheReasonOnStderr)
+{
+    useOwnRuntimeDir();
+    QTemporaryDir work;
+    QDir(work.path()).mkpath("config/ostrel");
+    QDir(work.path()).mkpath("data");
+    const QByteArray missing = work.filePath("no-such-port").toLocal8Bit();
+
+    // A device that is not there: at start-up and again at the automatic Start, its
+    // path and the reason once, then the box's own line. The box stays open, so the
+    // exit comes by SIGTERM; nothing else is said (no platform chatter).
+    {
+        SCOPED_TRACE("missing device");
+        ASSERT_TRUE(writeFile(work.filePath("config/ostrel/ostrel.conf"), "[PORTS]\nCOM2=" + missing + "\n"));
+        QProcess ostrel;
+        ASSERT_TRUE(startOstrel(ostrel, work.filePath("config"), work.filePath("data")));
+        QByteArray err = stderrUntil(ostrel, "ComPort can not open!", 15000);
+        QThread::msleep(500);
+        err += ostrel.readAllStandardError();
+        EXPECT_EQ(err.toStdString(), ("ostrel: cannot open the serial port " + missing + ": No such file or directory\n"
+                                      "ostrel: ComPort can not open! Please select comport and press Start\n")
+                                         .toStdString());
+        ::kill(pid_t(ostrel.processId()), SIGTERM);
+        ASSERT_TRUE(ostrel.waitForFinished(5000));
+        EXPECT_EQ(ostrel.exitCode(), 0);
+    }
+
+    // A device that vanishes while the console polls it: said once, with its path.
+    {
+        SCOPED_TRACE("vanishing device");
+        Bus bus;
+        ASSERT_TRUE(bus.start({"--answer", "2=XX:000000000"}));
+        ASSERT_TRUE(writeFile(work.filePath("config/ostrel/ostrel.conf"), "[PORTS]\nCOM2=" + bus.device.toLocal8Bit() + "\n"));
+        QProcess ostrel;
+        ASSERT_TRUE(startOstrel(ostrel, work.filePath("config"), work.filePath("data")));
+        QElapsedTimer waited;
+        waited.start();
+        while (bus.received().size() < 2 && waited.elapsed() < 15000)
+            bus.process.waitForReadyRead(200);
+        ASSERT_GE(bus.received().size(), 2);
+        bus.process.terminate();
+        ASSERT_TRUE(bus.process.waitForFinished(5000));
+        const QByteArray line = "ostrel: the serial port " + bus.device.toLocal8Bit() + " failed (";
+        QByteArray err = stderrUntil(ostrel, line, 5000);
+        QThread::msleep(2000); // polls go on meanwhile: still the one line
+        err += ostrel.readAllStandardError();
+        EXPECT_EQ(err.count(line), 1) << err.constData();
+        EXPECT_EQ(err.count('\n'), 1) << err.constData();
+        ::kill(pid_t(ostrel.processId()), SIGTERM);
+        ASSERT_TRUE(ostrel.waitForFinished(5000));
+        EXPECT_EQ(ostrel.exitCode(), 0);
+    }
 }

@@ -155,6 +155,7 @@ TEST_F(LoopFixture, StartWithoutAPortShowsTheMessageAndRunsNoLoop)
     console.Main();
     EXPECT_EQ(sim.simBoxes().shown,
               QStringList{"ostrel|ComPort can not open! Please select comport and press Start"});
+    EXPECT_EQ(sim.simBoxes().kinds, QList<MessageBoxes::Kind>{MessageBoxes::Kind::DeviceFailure}) << "also said on stderr";
     EXPECT_TRUE(bus.sent.isEmpty());
     EXPECT_TRUE(console.loop.Running);
     EXPECT_FALSE(console.window.cmdSelectComEnabled);

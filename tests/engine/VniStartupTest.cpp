@@ -42,6 +42,7 @@ TEST(VniTableAtStartup, ATableThatCannotBeReadEndsTheProgramBeforeAnythingElse)
     console.showWindow = [&] { shown = true; };
     console.Main();
     EXPECT_EQ(sim.simBoxes().shown, QStringList{"Vizu vero ra|Can't load VNI code table!"});
+    EXPECT_EQ(sim.simBoxes().kinds, QList<MessageBoxes::Kind>{MessageBoxes::Kind::Fatal}) << "ends the program";
     EXPECT_TRUE(sim.hasEnded());
     EXPECT_FALSE(shown) << "the window is never shown";
     EXPECT_FALSE(sim.simSerial().isOpen());

@@ -120,6 +120,7 @@ TEST_F(PortDialog, FailedApplyRestoresTheListsAndTheConnectButtonTellsTheTruth)
     missing(true);
     QTest::mouseClick(d->cmdCommApply(), Qt::LeftButton);
     EXPECT_EQ(sim.simBoxes().shown, QStringList{"ostrel|Can't open COM: 7"});
+    EXPECT_EQ(sim.simBoxes().kinds, QList<MessageBoxes::Kind>{MessageBoxes::Kind::DeviceFailure}) << "also said on stderr";
     EXPECT_EQ(d->cboPortNum()->currentText(), "COM 2");
     EXPECT_EQ(d->cboSpeed()->currentText(), "600");
     EXPECT_EQ(console->link.ComPortIndex, 1);
@@ -145,6 +146,7 @@ TEST_F(PortDialog, ConnectTriesTheUnappliedChoiceAndKeepsIt)
     missing(true);
     QTest::mouseClick(d->cmdCoDisConnect(), Qt::LeftButton);
     EXPECT_EQ(sim.simBoxes().shown, QStringList{"Vizu vero ra|Can't open COM: 7"});
+    EXPECT_EQ(sim.simBoxes().kinds, QList<MessageBoxes::Kind>{MessageBoxes::Kind::DeviceFailure}) << "also said on stderr";
     EXPECT_EQ(sim.simSerial().devicePath, "/dev/ttyS6");
     EXPECT_EQ(console->link.ComPortIndex, 6) << "not restored";
     expectCaptionMatchesPort(*d);

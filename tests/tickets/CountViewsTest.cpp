@@ -327,6 +327,7 @@ TEST_F(CountViewsTest, MonthViewPrintsOnWhiteAndRestoresItsColoursEvenWhenThePri
     EXPECT_EQ(printer.backgroundWhilePrinting, QColor(Qt::white));
     EXPECT_EQ(v.palette().color(QPalette::Window), own);
     EXPECT_EQ(boxes.shown, (QStringList{"ostrel|482"}));
+    EXPECT_EQ(boxes.kinds, QList<MessageBoxes::Kind>{MessageBoxes::Kind::DeviceFailure}) << "also said on stderr";
 
     // The day view prints in its own colours.
     frmPrintP d(counts, clock, printer, boxes);

@@ -1,5 +1,6 @@
 // The command line of the three programs, run as a user runs them: help, version and
 // option errors before any GUI starts, so they work on a machine without a display.
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -74,28 +75,44 @@ TEST(CommandLine, OptionErrorsGoToStderrUnderTheProgramsNameWithExitCode2)
     EXPECT_EQ(port.err, "kesmar: invalid port: 70000\n");
 }
 
-TEST(CommandLine, WindowProgramsWithoutADisplaySayHowToRunHeadless)
+TEST(CommandLine, WindowProgramsWithoutAUsableDisplaySayHowToRunHeadless)
 {
     QTemporaryDir dir;
+    // No display named at all, and one named that cannot be opened (Qt would abort).
+    const QStringList environments[] = {{}, {"DISPLAY=:999"}};
     for (const QString program : {"ostrel", "kesmar"}) {
-        SCOPED_TRACE(program.toStdString());
-        const Outcome r = run(program, {"--dir", dir.path()});
-        EXPECT_EQ(r.exitCode, 2);
-        EXPECT_TRUE(r.err.startsWith(program.toUtf8() + ": ")) << r.err.constData();
-        EXPECT_TRUE(r.err.contains("QT_QPA_PLATFORM=offscreen")) << r.err.constData();
-        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        for (const QStringList& env : environments) {
+            SCOPED_TRACE((program + " " + env.join(' ')).toStdString());
+            const Outcome r = run(program, {"--dir", dir.path()}, env);
+            EXPECT_EQ(r.exitCode, 2) << "no abort";
+            EXPECT_TRUE(r.err.startsWith(program.toUtf8() + ": ")) << r.err.constData();
+            EXPECT_TRUE(r.err.contains("QT_QPA_PLATFORM=offscreen")) << r.err.constData();
+            EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        }
     }
 }
 
-TEST(CommandLine, AMissingDataFolderEndsTheWindowProgramsWithExitCode2)
+TEST(CommandLine, ADataFolderThatIsNotThereOrNotAFolderEndsTheWindowProgramsWithExitCode2)
 {
     QTemporaryDir dir;
     const QString missing = dir.filePath("none");
+    const QString file = dir.filePath("file");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const struct {
+        QString path;
+        QByteArray says;
+    } cases[] = {{missing, "the folder " + missing.toUtf8() + " does not exist"}, {file, file.toUtf8() + " is not a folder"}};
     for (const QString program : {"ostrel", "kesmar"}) {
-        SCOPED_TRACE(program.toStdString());
-        const Outcome r = run(program, {"--dir", missing}, {"QT_QPA_PLATFORM=offscreen"});
-        EXPECT_EQ(r.exitCode, 2);
-        EXPECT_EQ(r.err, program.toUtf8() + ": the folder " + missing.toUtf8() + " does not exist\n");
+        for (const auto& c : cases) {
+            SCOPED_TRACE((program + " --dir " + c.path).toStdString());
+            const Outcome r = run(program, {"--dir", c.path}, {"QT_QPA_PLATFORM=offscreen"});
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_EQ(r.err, program.toUtf8() + ": " + c.says + "\n");
+        }
+        // The help names the folder taken without --dir.
+        EXPECT_TRUE(run(program, {"--help"}).out.simplified().contains("(default: the current folder)"));
     }
 }
 

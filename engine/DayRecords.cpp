@@ -155,13 +155,16 @@ void DayRecords::setStartNumber(int number)
 {
     if (number < 1 || number > NumList::Slots)
         return;
-    lists.NextNumber = static_cast<qint16>(number);
+    // Tickets issued while the dialog was open keep their numbers: a start number
+    // below them would hand the same numbers out a second time.
+    const int start = qMax(number, int(lists.NextNumber));
+    lists.NextNumber = static_cast<qint16>(start);
     for (int k = 1; k <= DayLists::Keys; ++k) {
         NumList& list = lists.KeyNums[k];
-        // Tickets issued while the dialog was open keep their slots, also those
-        // still printing, whose slots are not marked waiting yet.
+        // They keep their slots too, also those still printing, whose slots are not
+        // marked waiting yet.
         const int used = qMax(list.highestUsedSlot(), lists.highestPrintingSlot(k));
-        const int next = number > used ? number : used + 1;
+        const int next = start > used ? start : used + 1;
         list.NextIdx = static_cast<qint16>(next > NumList::Slots ? 1 : next);
     }
 }

@@ -308,19 +308,26 @@ TEST_F(DayRecordsTest, StartNumberKeepsTicketsIssuedMeanwhile)
     for (int k = 1; k <= DayLists::Keys; ++k)
         EXPECT_EQ(l.KeyNums[k].NextIdx, 500);
 
-    // Three tickets of key 2 while the dialog of a second reset is open.
-    day->cmdReset_Click();
-    for (const char* n : {"2001", "2002", "2003"})
-        l.AddTicketToKey(2, n);
-    day->setStartNumber(2);
-    EXPECT_EQ(l.NextNumber, 2);
-    EXPECT_EQ(l.KeyNums[2].NextIdx, 4);
-    EXPECT_EQ(l.KeyNums[1].NextIdx, 2);
-    l.AddTicketToKey(2, "2002");
-    EXPECT_EQ(l.KeyNums[2].countWithStatus(NumList::Waiting), 4);
+    // Three tickets while the dialog of a second reset is open: a lower start number
+    // goes on after them, never handing 2002 out twice; a higher one counts.
+    struct Case {
+        int startNumber;
+        int nextNumber;
+    };
+    for (const Case c : {Case{2, 4}, Case{3, 4}, Case{4, 4}, Case{7, 7}}) {
+        SCOPED_TRACE(c.startNumber);
+        day->cmdReset_Click();
+        for (const char* n : {"2001", "2002", "2003"})
+            l.AddTicketToKey(2, n);
+        l.NextNumber = 4;
+        day->setStartNumber(c.startNumber);
+        EXPECT_EQ(l.NextNumber, c.nextNumber);
+        EXPECT_EQ(l.KeyNums[2].NextIdx, c.nextNumber);
+        EXPECT_EQ(l.KeyNums[1].NextIdx, c.nextNumber);
+    }
 
     day->setStartNumber(1000); // out of range: nothing
-    EXPECT_EQ(l.NextNumber, 2);
+    EXPECT_EQ(l.NextNumber, 7);
 }
 
 // Beside the 50-second save, the 1-second timer puts each change to the lists on

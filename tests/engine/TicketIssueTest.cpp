@@ -329,7 +329,9 @@ TEST_F(TicketIssueTest, AStartNumberConfirmedWhileATicketPrintsLeavesItsSlot)
 
     EXPECT_EQ(waiting(2), QList<QByteArray>{"2001"});
     EXPECT_EQ(console.day.lists.KeyNums[2].NextIdx, 2);
-    EXPECT_EQ(console.day.lists.KeyNums[1].NextIdx, 1);
+    // 2001 was issued: the running number goes on after it on every key.
+    EXPECT_EQ(console.day.lists.NextNumber, 2);
+    EXPECT_EQ(console.day.lists.KeyNums[1].NextIdx, 2);
 }
 
 TEST_F(TicketIssueTest, PrintDirectLengthsAndPrinters)

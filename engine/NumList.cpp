@@ -78,10 +78,10 @@ bool NumList::append(QByteArrayView number)
             // A reused slot must not show the previous ticket's call.
             std::memset(s.TimeStamp, 0, sizeof s.TimeStamp);
             std::memset(s.Duration, 0, sizeof s.Duration);
-            NextIdx = static_cast<qint16>(slot == Slots ? 1 : slot + 1);
+            NextIdx = static_cast<qint16>(nextSlot(slot));
             return true;
         }
-        slot = slot == Slots ? 1 : slot + 1;
+        slot = nextSlot(slot);
     }
     return false;
 }

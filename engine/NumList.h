@@ -26,6 +26,8 @@ public:
     NumList();
 
     static bool validSlot(int slot) { return slot >= 1 && slot <= Slots; }
+    // The slot after this one: after the last comes the first again.
+    static int nextSlot(int slot) { return slot >= Slots ? 1 : slot + 1; }
 
     // Slot accessors take 1..999; other slot numbers read as an empty slot and
     // are not written.

@@ -15,11 +15,6 @@ namespace {
 
 constexpr double StoredLayoutPause = 0.15;
 
-int nextSlot(int slot)
-{
-    return slot >= NumList::Slots ? 1 : slot + 1;
-}
-
 } // namespace
 
 TicketIssue::TicketIssue(Platform& platform, LinkState& link, SerialLink& serial, DayRecords& day,
@@ -129,12 +124,12 @@ int TicketIssue::reserveSlot(int key, const QByteArray& number)
     DayLists& lists = day_.lists;
     NumList& list = *lists.keyList(key);
     int slot = list.NextIdx;
-    for (int tried = 0; tried < NumList::Slots; ++tried, slot = nextSlot(slot)) {
+    for (int tried = 0; tried < NumList::Slots; ++tried, slot = NumList::nextSlot(slot)) {
         if (list.isActive(slot) || lists.isPrintingSlot(key, slot))
             continue;
         list.setNum(slot, number);
         lists.takePrintingSlot(key, slot, number);
-        list.NextIdx = qint16(nextSlot(slot));
+        list.NextIdx = qint16(NumList::nextSlot(slot));
         return slot;
     }
     return 0;
@@ -146,7 +141,7 @@ void TicketIssue::releaseSlot(int key, int slot, const QByteArray& number)
     // again unless another one was issued meanwhile.
     day_.lists.releasePrintingSlot(key, slot, number);
     NumList& list = *day_.lists.keyList(key);
-    if (list.NextIdx == nextSlot(slot))
+    if (list.NextIdx == NumList::nextSlot(slot))
         list.NextIdx = qint16(slot);
 }
 

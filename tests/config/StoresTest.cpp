@@ -149,6 +149,10 @@ TEST(GroupConfig, BoxesReadWithZerosInFront)
     EXPECT_EQ(g.printKeyOfGroup(4), std::nullopt) << "letters cannot be read";
     EXPECT_EQ(g.counterOfTransferTarget(2), 7);
     EXPECT_EQ(g.counterOfTransferTarget(1), 0) << "an empty box reads 0";
+    ASSERT_TRUE(g.setTxtTable(6, "12"));
+    EXPECT_EQ(g.counterOfTransferTarget(7), 12) << "target 7 reads the last box";
+    EXPECT_EQ(g.counterOfTransferTarget(8), std::nullopt);
+    EXPECT_EQ(g.counterOfTransferTarget(0), std::nullopt);
     EXPECT_EQ(g.keyMapOfGroup(3), 3);
     EXPECT_EQ(g.keyMapOfGroup(0), std::nullopt);
     EXPECT_EQ(g.keyMapOfGroup(8), std::nullopt);

@@ -190,7 +190,7 @@ void listeningBenchmark(const QString& server, int calls)
     recording.stop();
 
     const soundtest::Hearing heard = soundtest::listen(recording.samples, call.hz);
-    std::vector<double> firstMs, gaps, lengths;
+    std::vector<double> firstMs, gaps, lengths, dropouts;
     std::size_t w = 0;
     int wrong = 0;
     for (int c = 0; c < calls; ++c) {
@@ -209,11 +209,13 @@ void listeningBenchmark(const QString& server, int calls)
         for (std::size_t i = 0; i < call.words.size(); ++i) {
             const soundtest::HeardWord& h = heard.words[w + i];
             wrong += h.tone != call.words[i].tone;
+            if (h.dropoutMs > 0)
+                dropouts.push_back(h.dropoutMs);
             if (i > 0) {
                 // The longest silence around the seam, to the sample: a tone is never
                 // near zero for more than a sample or two.
                 const soundtest::HeardWord& p = heard.words[w + i - 1];
-                const auto from = qint64((p.startMs + p.lengthMs - 20) * soundtest::RecordRate / 1000);
+                const auto from = qint64((p.startMs + p.dropoutMs + p.lengthMs - 20) * soundtest::RecordRate / 1000);
                 const auto to = qint64((h.startMs + 20) * soundtest::RecordRate / 1000);
                 qint64 run = 0, longest = 0;
                 for (qint64 k = std::max<qint64>(from, 0); k < std::min<qint64>(to, qint64(recording.samples.size())); ++k) {
@@ -225,7 +227,7 @@ void listeningBenchmark(const QString& server, int calls)
         }
         const soundtest::HeardWord& a = heard.words[w];
         const soundtest::HeardWord& z = heard.words[w + call.words.size() - 1];
-        lengths.push_back(z.startMs + z.lengthMs - a.startMs);
+        lengths.push_back(z.startMs + z.dropoutMs + z.lengthMs - a.startMs);
         w += call.words.size();
     }
     std::printf("listening: %d calls of %zu words (%.0f ms of files each), %d words out of place, longest two-tone "
@@ -233,6 +235,7 @@ void listeningBenchmark(const QString& server, int calls)
                 calls, call.words.size(), call.totalMs, wrong, heard.longestOverlapMs);
     report("  gap between words on the recording", gaps);
     report("  queued to first sound heard", firstMs);
+    report("  silence inside a word (the stream ran dry)", dropouts);
     for (double l : lengths)
         std::printf("  call heard for %.0f ms: %+.2f%% of its files\n", l, (l / call.totalMs - 1) * 100);
 }

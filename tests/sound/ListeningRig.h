@@ -47,6 +47,14 @@ public:
         }
     }
 
+    // The server going away at once, as when it crashes or is restarted.
+    void kill()
+    {
+        daemon_.kill();
+        daemon_.waitForFinished(3000);
+    }
+
+    // Starts it, or starts it again on the same socket.
     bool start(QString* why)
     {
         if (!dir_.isValid())
@@ -208,9 +216,11 @@ inline bool writeTone(const QString& path, double hz, int ms, const ToneForm& fo
 
 // One stretch of the recording where one tone sounded.
 struct HeardWord {
-    int tone;       // index into the tones listened for
-    double startMs; // from the recording's first sample
-    double lengthMs;
+    int tone;        // index into the tones listened for
+    double startMs;  // from the recording's first sample
+    double lengthMs; // heard, not counting dropouts
+    double dropoutMs = 0; // silence inside the word (the stream ran dry for a moment)
+    double endAmp = 0;
 };
 
 // What a recording holds: the tones, in order, each with where it began and how
@@ -286,6 +296,30 @@ inline Hearing listen(const std::vector<qint16>& rec, const std::vector<double>&
         }
         windows.push_back(w);
     }
+    // A stretch of one tone; one that picks up, after a moment of silence, as loud
+    // as the same tone left off is the rest of that word, not a new one (each word
+    // starts quietly).
+    auto add = [&](int tone, std::size_t from, std::size_t end) {
+        double startAmp = 0;
+        for (std::size_t k = from; k < std::min(end, from + 4); ++k)
+            startAmp = std::max(startAmp, windows[k].amp);
+        double endAmp = 0;
+        for (std::size_t k = end > from + 4 ? end - 4 : from; k < end; ++k)
+            endAmp = std::max(endAmp, windows[k].amp);
+        const double startMs = double(from) * HopMs;
+        const double lengthMs = double(end - from) * HopMs;
+        if (!h.words.empty()) {
+            HeardWord& last = h.words.back();
+            const double silence = startMs - (last.startMs + last.dropoutMs + last.lengthMs);
+            if (last.tone == tone && silence < 300 && startAmp >= 0.6 * last.endAmp) {
+                last.dropoutMs += std::max(0.0, silence);
+                last.lengthMs += lengthMs;
+                last.endAmp = endAmp;
+                return;
+            }
+        }
+        h.words.push_back({tone, startMs, lengthMs, 0, endAmp});
+    };
     // Runs of one tone, split where the loudness falls back (a new word of it).
     for (std::size_t i = 0; i < windows.size();) {
         if (windows[i].tone < 0) {
@@ -300,11 +334,11 @@ inline Hearing listen(const std::vector<qint16>& rec, const std::vector<double>&
             const bool fell = windows[j].amp < 0.6 * windows[j - 4].amp;
             const bool lowest = windows[j].amp <= windows[j + 1].amp && windows[j].amp <= windows[j - 1].amp;
             if (fell && lowest && j > from + 4) {
-                h.words.push_back({windows[i].tone, double(from) * HopMs, double(j - from) * HopMs});
+                add(windows[i].tone, from, j);
                 from = j;
             }
         }
-        h.words.push_back({windows[i].tone, double(from) * HopMs, double(end - from) * HopMs});
+        add(windows[i].tone, from, end);
         i = end;
     }
     return h;

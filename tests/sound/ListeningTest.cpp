@@ -8,6 +8,8 @@
 #include "FloorTable.h"
 #include "GroupConfig.h"
 #include "ListeningRig.h"
+#include "QtWavePlayer.h"
+#include "SoundStream.h"
 #include "SoundSettings.h"
 
 #include <QCoreApplication>
@@ -135,6 +137,8 @@ TEST(Listening, ACallIsHeardWordAfterWholeWordInOrder)
     for (const soundtest::HeardWord& h : heard.words) {
         order.push_back(h.tone);
         report += QString(" %1:%2@%3ms").arg(h.tone).arg(h.lengthMs, 0, 'f', 0).arg(h.startMs, 0, 'f', 0);
+        if (h.dropoutMs > 0)
+            report += QString("(dropout %1 ms)").arg(h.dropoutMs, 0, 'f', 0);
     }
     ASSERT_EQ(order, expected) << "heard (tone:length@start):" << report.toStdString();
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -142,12 +146,51 @@ TEST(Listening, ACallIsHeardWordAfterWholeWordInOrder)
             << "word " << i << " (table " << words[i].table << ", code " << words[i].code << ") of " << words[i].ms
             << " ms heard for " << heard.words[i].lengthMs << " ms";
         if (i > 0) {
-            EXPECT_GE(heard.words[i].startMs, heard.words[i - 1].startMs + heard.words[i - 1].lengthMs - 1)
+            const soundtest::HeardWord& before = heard.words[i - 1];
+            EXPECT_GE(heard.words[i].startMs, before.startMs + before.dropoutMs + before.lengthMs - 1)
                 << "word " << i << " began before the previous one ended";
         }
     }
     // Two tones at once only in the few milliseconds where one word hands over to the next.
     EXPECT_LT(heard.longestOverlapMs, 40.0);
-    std::printf("heard %zu words; last ends %.0f ms after the first began (files: %.0f ms)\n", heard.words.size(),
-                heard.words.back().startMs + heard.words.back().lengthMs - heard.words.front().startMs, total);
+    std::printf("heard %zu words; last ends %.0f ms after the first began (files: %.0f ms)%s\n", heard.words.size(),
+                heard.words.back().startMs + heard.words.back().lengthMs - heard.words.front().startMs, total,
+                qPrintable(report));
+}
+
+// The sound server restarted in the middle of a chain of words: the word then playing
+// counts as played, the chain goes on in time without sound, and once the server is
+// back (Qt's connection to it retries after a few seconds) the words sound again.
+TEST(Listening, AChainOutlivesARestartOfTheSoundServer)
+{
+    app();
+    soundtest::PulseDaemon pulse;
+    QString why;
+    ASSERT_TRUE(pulse.start(&why)) << "the test's sound server did not start: " << why.toStdString();
+    qputenv("PULSE_SERVER", pulse.server().toLocal8Bit());
+    QTemporaryDir dir;
+    const QString word = QDir(dir.path()).filePath("word.wav");
+    ASSERT_TRUE(soundtest::writeTone(word, 440, 300, {22050, 1, 16, false}));
+
+    QtWavePlayer player;
+    std::vector<bool> streamed;
+    const int words = 30;
+    player.onEnded = [&] {
+        streamed.push_back(SoundStream::shared()->sinkOpen());
+        if (int(streamed.size()) < words && player.open(word))
+            player.play();
+    };
+    ASSERT_TRUE(player.open(word));
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return streamed.size() >= 2; }, 10000));
+    EXPECT_TRUE(streamed[0] && streamed[1]) << "the words went to the sound server";
+    pulse.kill();
+    ASSERT_TRUE(pulse.start(&why)) << why.toStdString();
+    // 30 words of 300 ms: 9 s in real time, however they were played.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return int(streamed.size()) == words; }, 30000))
+        << "the chain stopped after " << streamed.size() << " words";
+    EXPECT_TRUE(std::find(streamed.begin(), streamed.end(), false) != streamed.end())
+        << "some words were paced while the server was away";
+    EXPECT_TRUE(streamed.back()) << "the stream opened again on the restarted server";
+    qunsetenv("PULSE_SERVER");
 }

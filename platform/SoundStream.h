@@ -51,10 +51,11 @@ public:
     bool sinkOpen() const { return sink_ != nullptr; }
 
     // What the sink may hold ahead of the loudspeaker. The sink tops it up by 20 ms
-    // pieces, keeping it one or two pieces short of full, so it holds 110-130 ms:
+    // pieces, keeping it one or two pieces short of full, so it holds 80-100 ms:
     // enough to ride out a busy moment of the interface thread (at 60 ms it ran dry
-    // over and over on a loaded machine), little enough that a call sounds at once.
-    static constexpr int BufferMs = 150;
+    // over and over on a loaded machine), little enough that a call sounds within
+    // about 60 ms of being queued.
+    static constexpr int BufferMs = 120;
     // A sink that takes nothing for this long while sounds play is given up (the
     // sounds count as played), so a chain waiting for their ends never stalls.
     static constexpr int StallMs = 2000;

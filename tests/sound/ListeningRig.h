@@ -1,0 +1,401 @@
+// Hearing what the console plays: a private PulseAudio daemon with a null sink, a
+// low-latency recording of that sink's monitor, wave files that are distinct tones,
+// and the analysis that tells from a recording which tone sounded when.
+#pragma once
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "SoundSettings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace soundtest {
+
+constexpr int RecordRate = 44100;
+
+// A helper process that ends with the test, even when the test is killed.
+inline void endWithUs(QProcess& p)
+{
+    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+// A PulseAudio daemon of our own, whatever user runs it (as root it needs to be
+// told not to look for a system instance), with one null sink "hall" and a socket
+// in a private folder. It ends with this object.
+class PulseDaemon {
+public:
+    ~PulseDaemon()
+    {
+        if (daemon_.state() != QProcess::NotRunning) {
+            daemon_.terminate();
+            if (!daemon_.waitForFinished(3000))
+                daemon_.kill();
+            daemon_.waitForFinished(3000);
+        }
+    }
+
+    // The server going away at once, as when it crashes or is restarted.
+    void kill()
+    {
+        daemon_.kill();
+        daemon_.waitForFinished(3000);
+    }
+
+    // Starts it, or starts it again on the same socket.
+    bool start(QString* why)
+    {
+        if (!dir_.isValid())
+            return fail(why, "no temporary folder");
+        socket_ = QDir(dir_.path()).filePath("native");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir_.path());
+        env.insert("XDG_RUNTIME_DIR", dir_.path());
+        env.insert("XDG_CONFIG_HOME", dir_.path());
+        env.remove("PULSE_SERVER");
+        daemon_.setProcessEnvironment(env);
+        daemon_.setProcessChannelMode(QProcess::MergedChannels);
+        endWithUs(daemon_);
+        daemon_.start("pulseaudio",
+                      {"-n", "--daemonize=no", "--system=no", "--exit-idle-time=-1", "--disallow-exit",
+                       "--use-pid-file=no", "--realtime=no", "--high-priority=no", "--disable-shm=yes",
+                       "--log-target=stderr", "--log-level=error",
+                       "-L", "module-null-sink sink_name=hall rate=44100 channels=2",
+                       "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket_});
+        if (!daemon_.waitForStarted(5000))
+            return fail(why, "pulseaudio did not start (is it installed?)");
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 15000) {
+            if (daemon_.state() == QProcess::NotRunning)
+                return fail(why, "pulseaudio ended: " + daemon_.readAll());
+            QProcess info;
+            info.start("pactl", {"--server=" + server(), "info"});
+            if (info.waitForFinished(5000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0 &&
+                info.readAllStandardOutput().contains("Default Sink: hall"))
+                return true;
+            QTest::qWait(100);
+        }
+        return fail(why, "pulseaudio does not answer: " + daemon_.readAll());
+    }
+
+    QString server() const { return "unix:" + socket_; }
+
+private:
+    static bool fail(QString* why, const QByteArray& text)
+    {
+        if (why)
+            *why = QString::fromLocal8Bit(text);
+        return false;
+    }
+
+    QTemporaryDir dir_;
+    QString socket_;
+    QProcess daemon_;
+};
+
+// The null sink's monitor recorded by parec (16-bit mono at RecordRate), kept in
+// memory with the monotonic time each piece arrived, so a sample can be placed in
+// time. The recording's start is the first piece that arrives.
+class MonitorRecording {
+public:
+    explicit MonitorRecording(const QElapsedTimer& clock) : clock_(clock) {}
+    ~MonitorRecording() { stop(); }
+
+    bool start(const QString& server, int latencyMs)
+    {
+        QObject::connect(&parec_, &QProcess::readyReadStandardOutput, [this] { collect(); });
+        endWithUs(parec_);
+        parec_.start("parec", {"--server=" + server, "--device=hall.monitor", "--raw", "--format=s16le",
+                               QString("--rate=%1").arg(RecordRate), "--channels=1",
+                               QString("--latency-msec=%1").arg(latencyMs)});
+        return parec_.waitForStarted(5000);
+    }
+
+    void stop()
+    {
+        if (parec_.state() == QProcess::NotRunning)
+            return;
+        collect();
+        parec_.terminate();
+        parec_.waitForFinished(3000);
+        collect();
+    }
+
+    // Waits, with the event loop running, until at least ms of sound were recorded.
+    bool waitForMs(qint64 ms, int timeoutMs)
+    {
+        return QTest::qWaitFor([&] { collect(); return qint64(samples.size()) * 1000 / RecordRate >= ms; }, timeoutMs);
+    }
+
+    // The earliest time consistent with every piece's arrival: sample n sounded at
+    // startMs() + n / RecordRate seconds.
+    double startMs() const { return start_; }
+
+    std::vector<qint16> samples;
+
+    // Takes what parec has written so far.
+    void collect()
+    {
+        const QByteArray bytes = parec_.readAllStandardOutput();
+        if (bytes.isEmpty())
+            return;
+        pending_ += bytes;
+        const qsizetype whole = pending_.size() / 2 * 2;
+        const std::size_t at = samples.size();
+        samples.resize(at + std::size_t(whole / 2));
+        std::memcpy(samples.data() + at, pending_.constData(), std::size_t(whole));
+        pending_.remove(0, whole);
+        // A piece can arrive late but never before its samples sounded.
+        const double now = double(clock_.nsecsElapsed()) / 1e6;
+        start_ = std::min(start_, now - double(samples.size()) * 1000.0 / RecordRate);
+    }
+
+private:
+    const QElapsedTimer& clock_;
+    QProcess parec_;
+    QByteArray pending_;
+    double start_ = 1e300;
+};
+
+// A wave file of a tone whose loudness rises from a quarter to the whole of peak over
+// its length, so a recording shows where one word ends and the next, even of the same
+// tone, begins, and whether a word's end was heard. Written in the given form.
+struct ToneForm {
+    int rate;
+    int channels;
+    int bits;      // 8, 16, 24, 32
+    bool isFloat;  // IEEE float samples (bits 32)
+};
+
+inline bool writeTone(const QString& path, double hz, int ms, const ToneForm& form, double peak = 0.4)
+{
+    const quint32 frames = quint32(qint64(form.rate) * ms / 1000);
+    const quint32 frameBytes = quint32(form.channels * form.bits / 8);
+    QByteArray w;
+    auto u32 = [&w](quint32 v) { for (int i = 0; i < 4; ++i) w += char((v >> (8 * i)) & 0xff); };
+    auto u16 = [&w](quint16 v) { w += char(v & 0xff); w += char(v >> 8); };
+    w += "RIFF"; u32(36 + frames * frameBytes); w += "WAVE";
+    w += "fmt "; u32(16); u16(form.isFloat ? 3 : 1); u16(quint16(form.channels)); u32(quint32(form.rate));
+    u32(quint32(form.rate) * frameBytes); u16(quint16(frameBytes)); u16(quint16(form.bits));
+    w += "data"; u32(frames * frameBytes);
+    for (quint32 i = 0; i < frames; ++i) {
+        const double amp = peak * (0.25 + 0.75 * double(i) / double(frames));
+        const double v = amp * std::sin(2 * M_PI * hz * i / form.rate);
+        for (int c = 0; c < form.channels; ++c) {
+            if (form.isFloat) {
+                const float f = float(v);
+                quint32 raw;
+                std::memcpy(&raw, &f, 4);
+                u32(raw);
+            } else if (form.bits == 8) {
+                w += char(quint8(std::lrint(128 + v * 127)));
+            } else {
+                const qint64 full = (qint64(1) << (form.bits - 1)) - 1;
+                const qint64 s = std::llround(v * double(full));
+                for (int b = 0; b < form.bits / 8; ++b)
+                    w += char((quint64(s) >> (8 * b)) & 0xff);
+            }
+        }
+    }
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(w) == w.size();
+}
+
+// One stretch of the recording where one tone sounded.
+struct HeardWord {
+    int tone;        // index into the tones listened for
+    double startMs;  // from the recording's first sample
+    double lengthMs; // heard, not counting dropouts
+    double dropoutMs = 0; // silence inside the word (the stream ran dry for a moment)
+    double endAmp = 0;
+};
+
+// What a recording holds: the tones, in order, each with where it began and how
+// long it was heard. A window of 20 ms every 5 ms is matched against each tone; a
+// window counts for a tone when that tone carries most of its energy. Within a run
+// of one tone, a sudden fall of loudness starts a new word (each word rises). Also
+// measures the longest stretch where two tones sounded together: a window across
+// the seam of two words holds both for a few milliseconds, two players at once
+// for as long as their words last.
+struct Hearing {
+    std::vector<HeardWord> words;
+    double longestOverlapMs = 0;
+};
+
+inline Hearing listen(const std::vector<qint16>& rec, const std::vector<double>& tones)
+{
+    constexpr int N = 882; // 20 ms
+    constexpr int Hop = 220;
+    constexpr double HopMs = 1000.0 * Hop / RecordRate;
+    std::vector<double> hann(N);
+    for (int i = 0; i < N; ++i)
+        hann[std::size_t(i)] = 0.5 - 0.5 * std::cos(2 * M_PI * i / (N - 1));
+    std::vector<double> coeff;
+    for (double f : tones)
+        coeff.push_back(2 * std::cos(2 * M_PI * f / RecordRate));
+
+    struct Window {
+        int tone;
+        double amp;
+    };
+    std::vector<Window> windows;
+    Hearing h;
+    int overlapRun = 0;
+    std::vector<double> x(N);
+    std::vector<double> share(tones.size());
+    for (std::size_t at = 0; at + N <= rec.size(); at += Hop) {
+        double energy = 0;
+        for (int i = 0; i < N; ++i) {
+            const double s = rec[at + std::size_t(i)] / 32768.0;
+            energy += s * s;
+            x[std::size_t(i)] = s * hann[std::size_t(i)];
+        }
+        Window w{-1, 0};
+        if (energy / N <= 1e-5)
+            overlapRun = 0;
+        if (energy / N > 1e-5) { // louder than -50 dBFS
+            for (std::size_t k = 0; k < tones.size(); ++k) {
+                double s1 = 0, s2 = 0;
+                for (int i = 0; i < N; ++i) {
+                    const double s0 = x[std::size_t(i)] + coeff[k] * s1 - s2;
+                    s2 = s1;
+                    s1 = s0;
+                }
+                const double power = s1 * s1 + s2 * s2 - coeff[k] * s1 * s2;
+                // 1 for a steady tone that is all of the window's energy.
+                share[k] = power / (energy * N / 8.0);
+            }
+            std::vector<std::size_t> order(tones.size());
+            for (std::size_t k = 0; k < order.size(); ++k)
+                order[k] = k;
+            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return share[a] > share[b]; });
+            const double first = share[order[0]];
+            const double second = order.size() > 1 ? share[order[1]] : 0.0;
+            if (second > 0.15) {
+                h.longestOverlapMs = std::max(h.longestOverlapMs, ++overlapRun * HopMs);
+            } else {
+                overlapRun = 0;
+            }
+            // The tone's own amplitude, so another word fading out of the window
+            // does not make this one seem to fall.
+            if (first > 0.3 && second < first / 4)
+                w = {int(order[0]), std::sqrt(first * energy * 2 / N)};
+        }
+        windows.push_back(w);
+    }
+    // A stretch of one tone; one that picks up, after a moment of silence, as loud
+    // as the same tone left off is the rest of that word, not a new one (each word
+    // starts quietly).
+    auto add = [&](int tone, std::size_t from, std::size_t end) {
+        double startAmp = 0;
+        for (std::size_t k = from; k < std::min(end, from + 4); ++k)
+            startAmp = std::max(startAmp, windows[k].amp);
+        double endAmp = 0;
+        for (std::size_t k = end > from + 4 ? end - 4 : from; k < end; ++k)
+            endAmp = std::max(endAmp, windows[k].amp);
+        const double startMs = double(from) * HopMs;
+        const double lengthMs = double(end - from) * HopMs;
+        if (!h.words.empty()) {
+            HeardWord& last = h.words.back();
+            const double silence = startMs - (last.startMs + last.dropoutMs + last.lengthMs);
+            if (last.tone == tone && silence < 300 && startAmp >= 0.6 * last.endAmp) {
+                last.dropoutMs += std::max(0.0, silence);
+                last.lengthMs += lengthMs;
+                last.endAmp = endAmp;
+                return;
+            }
+        }
+        h.words.push_back({tone, startMs, lengthMs, 0, endAmp});
+    };
+    // Runs of one tone, split where the loudness falls back (a new word of it).
+    for (std::size_t i = 0; i < windows.size();) {
+        if (windows[i].tone < 0) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < windows.size() && windows[end].tone == windows[i].tone)
+            ++end;
+        std::size_t from = i;
+        for (std::size_t j = i + 4; j + 1 < end; ++j) {
+            const bool fell = windows[j].amp < 0.6 * windows[j - 4].amp;
+            const bool lowest = windows[j].amp <= windows[j + 1].amp && windows[j].amp <= windows[j - 1].amp;
+            if (fell && lowest && j > from + 4) {
+                add(windows[i].tone, from, j);
+                from = j;
+            }
+        }
+        add(windows[i].tone, from, end);
+        i = end;
+    }
+    return h;
+}
+
+// The words of one call, each a tone of its own: counter 3 calls ticket 1001 on floor
+// 2 in all three languages, so per language the chime, then 10 1 0 0 1 11 3 16 2,
+// and in Chinese a closing 17: 31 words. The files are written into dir in a mix of
+// forms, each 340 to 480 ms long (times scale), and named in the sound settings.
+struct CallTones {
+    struct Word {
+        int table;
+        int code;
+        int tone; // index into hz
+        int ms;
+    };
+    std::vector<Word> words; // in the order they must sound
+    std::vector<double> hz;  // one tone per recording
+    SoundSettings settings;
+    double totalMs = 0;
+
+    bool write(const QString& dir, double scale = 1.0)
+    {
+        const std::vector<int> sentence = {15, 10, 1, 0, 0, 1, 11, 3, 16, 2};
+        const ToneForm forms[] = {
+            {22050, 1, 16, false}, {44100, 2, 16, false}, {48000, 2, 32, true},
+            {11025, 1, 8, false},  {44100, 1, 24, false}, {32000, 2, 32, false},
+        };
+        std::vector<Word> distinct;
+        for (int table : {0, 1, 2}) {
+            std::vector<int> codes = sentence;
+            if (table == 2)
+                codes.push_back(17);
+            for (int code = 0; code <= 17; ++code)
+                settings.lstSpeaKer[std::size_t(table)].append("none.wav");
+            for (int code : codes) {
+                auto known = std::find_if(distinct.begin(), distinct.end(),
+                                          [&](const Word& w) { return w.table == table && w.code == code; });
+                if (known == distinct.end()) {
+                    const int i = int(distinct.size());
+                    const int ms = std::max(1, int((340 + (i * 37) % 141) * scale));
+                    hz.push_back(500.0 + 130.0 * i);
+                    distinct.push_back({table, code, i, ms});
+                    known = distinct.end() - 1;
+                    const QString file = QString("w%1_%2.wav").arg(table).arg(code);
+                    if (!writeTone(QDir(dir).filePath(file), hz.back(), ms, forms[std::size_t(i) % std::size(forms)]))
+                        return false;
+                    settings.lstSpeaKer[std::size_t(table)][code] = file.toLatin1();
+                }
+                words.push_back(*known);
+                totalMs += known->ms;
+            }
+        }
+        settings.chkVersion = 1;
+        settings.chkLanguage = {1, 1, 1};
+        return true;
+    }
+};
+
+} // namespace soundtest

@@ -202,6 +202,17 @@ void useOwnRuntimeDir()
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
 }
 
+// What ostrel said on stderr, less the one notice that no sound server answers (none
+// runs beside these tests; the sound tests have their own).
+QByteArray withoutSoundNotice(const QByteArray& err)
+{
+    QByteArray kept;
+    for (const QByteArray& line : err.split('\n'))
+        if (!line.isEmpty() && !line.startsWith("ostrel: sound is off"))
+            kept += line + '\n';
+    return kept;
+}
+
 // Reads ostrel's stderr until it holds text or the time is up.
 QByteArray stderrUntil(QProcess& ostrel, const QByteArray& text, int ms)
 {
@@ -309,7 +320,7 @@ TEST(OstrelEndToEnd, AFatalStartUpBoxIsOneLineOnStderrAndExitStatus1WithoutAClic
     ASSERT_TRUE(ostrel.waitForFinished(10000)) << "waits for a click nobody can give";
     EXPECT_EQ(ostrel.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ostrel.exitCode(), 1);
-    EXPECT_EQ(ostrel.readAllStandardError().toStdString(), "ostrel: Can't load VNI code table!\n");
+    EXPECT_EQ(withoutSoundNotice(ostrel.readAllStandardError()).toStdString(), "ostrel: Can't load VNI code table!\n");
 }
 
 TEST(OstrelEndToEnd, PortFailuresNameTheDeviceAndTheReasonOnStderr)
@@ -331,7 +342,7 @@ TEST(OstrelEndToEnd, PortFailuresNameTheDeviceAndTheReasonOnStderr)
         QByteArray err = stderrUntil(ostrel, "ComPort can not open!", 15000);
         QThread::msleep(500);
         err += ostrel.readAllStandardError();
-        EXPECT_EQ(err.toStdString(), ("ostrel: cannot open the serial port " + missing + ": No such file or directory\n"
+        EXPECT_EQ(withoutSoundNotice(err).toStdString(), ("ostrel: cannot open the serial port " + missing + ": No such file or directory\n"
                                       "ostrel: ComPort can not open! Please select comport and press Start\n")
                                          .toStdString());
         ::kill(pid_t(ostrel.processId()), SIGTERM);
@@ -359,7 +370,7 @@ TEST(OstrelEndToEnd, PortFailuresNameTheDeviceAndTheReasonOnStderr)
         QThread::msleep(2000); // polls go on meanwhile: still the one line
         err += ostrel.readAllStandardError();
         EXPECT_EQ(err.count(line), 1) << err.constData();
-        EXPECT_EQ(err.count('\n'), 1) << err.constData();
+        EXPECT_EQ(withoutSoundNotice(err).count('\n'), 1) << err.constData();
         ::kill(pid_t(ostrel.processId()), SIGTERM);
         ASSERT_TRUE(ostrel.waitForFinished(5000));
         EXPECT_EQ(ostrel.exitCode(), 0);

@@ -91,11 +91,8 @@ TEST(AnswerEndToEnd, TicketsCalledShownFinishedAndSaved)
     // Keypads 3 and 4 take the next customer, then finish; every other device answers
     // at once so that a polling round is short.
     const QString log = work.filePath("bus.log");
-    QStringList args = {"--log", log, "--keypad", "3:02,04", "--keypad", "4:02,04", "--answer", "255=XX:0"};
-    for (int n = 1; n <= 15; ++n) {
-        if (n != 3 && n != 4)
-            args << "--answer" << QString("%1=XX:0").arg(n);
-    }
+    const QStringList args =
+        QStringList{"--log", log, "--keypad", "3:02,04", "--keypad", "4:02,04"} + answeringAtOnceExcept({3, 4});
     QProcess bus;
     const QByteArray device = startBusim(bus, args);
     ASSERT_FALSE(device.isEmpty()) << "busim did not start";

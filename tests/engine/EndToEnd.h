@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <initializer_list>
+
 // busim started with args: the device of its pseudo-terminal, or empty when it
 // did not start or did not name one.
 inline QByteArray startBusim(QProcess& bus, const QStringList& args)
@@ -21,6 +24,18 @@ inline QByteArray startBusim(QProcess& bus, const QStringList& args)
 }
 
 // ostrel offscreen, with its settings under configHome and its data in dataDir.
+// busim arguments by which ticket keypad 255 and every counter keypad but those named
+// answer each poll at once, so that a polling round stays short.
+inline QStringList answeringAtOnceExcept(std::initializer_list<int> counters)
+{
+    QStringList args = {"--answer", "255=XX:0"};
+    for (int n = 1; n <= 15; ++n) {
+        if (std::find(counters.begin(), counters.end(), n) == counters.end())
+            args << "--answer" << QString("%1=XX:0").arg(n);
+    }
+    return args;
+}
+
 inline bool startOstrel(QProcess& ostrel, const QString& configHome, const QString& dataDir)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

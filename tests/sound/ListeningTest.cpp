@@ -87,11 +87,7 @@ TEST(Listening, ACallIsHeardWordAfterWholeWordInOrder)
     ASSERT_TRUE(writeFile(QDir(data).filePath("stair.txt"), floors.save()));
 
     // Counter 3 asks for the next customer once; everyone else answers at once.
-    QStringList args = {"--keypad", "3:02", "--answer", "255=XX:0"};
-    for (int n = 1; n <= 15; ++n) {
-        if (n != 3)
-            args << "--answer" << QString("%1=XX:0").arg(n);
-    }
+    const QStringList args = QStringList{"--keypad", "3:02"} + answeringAtOnceExcept({3});
     QProcess bus;
     const QByteArray device = startBusim(bus, args);
     ASSERT_FALSE(device.isEmpty()) << "busim did not start";

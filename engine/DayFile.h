@@ -1,4 +1,6 @@
 #pragma once
+#include "mEnum.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -21,8 +23,9 @@ struct KeyLocks {
 namespace DayFile {
 
 // The most a day file can hold: 527,906 bytes as written, with room for other line
-// ends and padding. A larger file is damaged and is not read beyond this.
-constexpr qint64 MaxFileBytes = 1024 * 1024;
+// ends and padding. A larger file is damaged and is not read beyond this. The
+// counts read the same files, so both take the one bound.
+constexpr qint64 MaxFileBytes = mEnum::MaxFileBytes;
 
 // "yyMMddnum.txt", e.g. 140513num.txt for 13 May 2014.
 QString fileName(const QDate& date);

@@ -5,11 +5,274 @@
 #include <QAudioSink>
 #include <QCoreApplication>
 #include <QMediaDevices>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+qint64 nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+// The sounds being mixed, shared by the interface thread (which adds, removes and
+// sets volumes) and whoever pulls the stream: the audio thread, or a test by hand.
+class SoundMix {
+public:
+    struct Voice {
+        std::shared_ptr<const DecodedWave> wave;
+        qint64 frame = 0;
+        int volume = 100;
+    };
+
+    std::mutex lock;
+    std::map<int, Voice> voices;
+
+    // Mixes up to maxlen bytes into data; the ends met are posted to the stream. With
+    // follow (the audio thread's), a pull after one that ended a sound first waits,
+    // briefly, for the interface thread to have handled that end, so the sound it
+    // starts continues the stream at the very next sample.
+    qint64 pull(char* data, qint64 maxlen, bool* follow);
+
+    // Takes every sound out of the mix: their ids.
+    std::vector<int> takeAll();
+
+    // The interface thread has handled the ends posted to it.
+    void answer(std::size_t ends);
+
+    // Runs what as an event of the stream's thread, unless the stream is gone.
+    void post(std::function<void(SoundStream*)> what);
+
+    // Where ends are posted; null once the stream is gone.
+    void setStream(SoundStream* stream)
+    {
+        std::lock_guard<std::mutex> l(postLock_);
+        stream_ = stream;
+    }
+
+    // When the stream last showed life: a pull, or sounds queued on an idle stream.
+    std::atomic<qint64> lastPullMs{0};
+
+private:
+    qint64 mixInto(char* data, qint64 maxlen, std::vector<int>& ended);
+
+    std::condition_variable answered_;
+    quint64 endsPosted_ = 0;
+    quint64 endsAnswered_ = 0;
+    std::vector<qint32> sum_;
+    std::mutex postLock_;
+    SoundStream* stream_ = nullptr;
+};
+
+qint64 SoundMix::pull(char* data, qint64 maxlen, bool* follow)
+{
+    lastPullMs = nowMs();
+    std::vector<int> ended;
+    qint64 bytes = 0;
+    {
+        std::unique_lock<std::mutex> l(lock);
+        if (follow && *follow) {
+            *follow = false;
+            const quint64 posted = endsPosted_;
+            answered_.wait_for(l, std::chrono::milliseconds(SoundStream::FollowMs),
+                               [&] { return endsAnswered_ >= posted; });
+        }
+        bytes = mixInto(data, maxlen, ended);
+        endsPosted_ += ended.size();
+        if (follow && !ended.empty())
+            *follow = true;
+    }
+    if (!ended.empty())
+        post([ended](SoundStream* stream) { stream->finishStreamed(ended); });
+    return bytes;
+}
+
+void SoundMix::post(std::function<void(SoundStream*)> what)
+{
+    std::lock_guard<std::mutex> l(postLock_);
+    if (stream_) {
+        SoundStream* stream = stream_;
+        QMetaObject::invokeMethod(stream, [stream, what = std::move(what)] { what(stream); }, Qt::QueuedConnection);
+    }
+}
+
+void SoundMix::answer(std::size_t ends)
+{
+    {
+        std::lock_guard<std::mutex> l(lock);
+        endsAnswered_ += ends;
+    }
+    answered_.notify_all();
+}
+
+std::vector<int> SoundMix::takeAll()
+{
+    std::lock_guard<std::mutex> l(lock);
+    std::vector<int> ids;
+    for (const auto& [id, voice] : voices)
+        ids.push_back(id);
+    voices.clear();
+    return ids;
+}
+
+qint64 SoundMix::mixInto(char* data, qint64 maxlen, std::vector<int>& ended)
+{
+    qint64 frames = maxlen / StreamFormat::FrameBytes;
+    if (frames <= 0)
+        return 0;
+    // Stop at the first end, so the sound that follows it starts right there.
+    for (const auto& [id, voice] : voices)
+        frames = std::min(frames, voice.wave->frames() - voice.frame);
+    const std::size_t samples = std::size_t(frames * StreamFormat::Channels);
+    sum_.assign(samples, 0);
+    for (auto& [id, voice] : voices) {
+        const qint16* from = voice.wave->samples.data() + voice.frame * StreamFormat::Channels;
+        for (std::size_t i = 0; i < samples; ++i)
+            sum_[i] += qint32(from[i]) * voice.volume / 100;
+        voice.frame += frames;
+        if (voice.frame >= voice.wave->frames())
+            ended.push_back(id);
+    }
+    for (int id : ended)
+        voices.erase(id);
+    for (std::size_t i = 0; i < samples; ++i) {
+        const qint16 v = qint16(std::clamp<qint32>(sum_[i], -32768, 32767));
+        std::memcpy(data + i * sizeof v, &v, sizeof v); // the sink's buffer need not be aligned
+    }
+    return frames * StreamFormat::FrameBytes;
+}
+
+// The sink's side, on the audio thread: the QAudioSink and the device it pulls.
+// What happens to the sink is told to the stream as events.
+class SinkFeeder : public QIODevice {
+public:
+    explicit SinkFeeder(std::shared_ptr<SoundMix> mix) : mix_(std::move(mix))
+    {
+        QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    void openSink(const QAudioDevice& device);
+    // Gives the sink up (a stall); the stream hears when it is gone.
+    void dropSink();
+    // Drops what the sink holds ahead of the loudspeaker, so a stopped sound falls
+    // silent now; the sounds still playing are set back by what they lose with it.
+    void flushSink();
+
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return false; }
+
+protected:
+    qint64 readData(char* data, qint64 maxlen) override { return fed(mix_->pull(data, maxlen, &follow_)); }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 fed(qint64 bytes)
+    {
+        fedFrames_ += bytes / StreamFormat::FrameBytes;
+        return bytes;
+    }
+    bool startSink();
+    void stateChanged();
+    void lose(const QString& reason);
+
+    std::shared_ptr<SoundMix> mix_;
+    QAudioSink* sink_ = nullptr;
+    qint64 fedFrames_ = 0; // since the sink last started
+    bool follow_ = false;
+    bool restarting_ = false;
+};
+
+bool SinkFeeder::startSink()
+{
+    fedFrames_ = 0;
+    follow_ = false;
+    restarting_ = true;
+    sink_->start(this);
+    restarting_ = false;
+    return !(sink_->state() == QAudio::StoppedState || sink_->error() == QAudio::OpenError ||
+             sink_->error() == QAudio::FatalError);
+}
+
+void SinkFeeder::openSink(const QAudioDevice& device)
+{
+    if (sink_)
+        return;
+    QAudioFormat format;
+    format.setSampleRate(StreamFormat::Rate);
+    format.setChannelCount(StreamFormat::Channels);
+    format.setSampleFormat(QAudioFormat::Int16);
+    sink_ = new QAudioSink(device, format, this);
+    sink_->setBufferSize(qsizetype(StreamFormat::Rate) * StreamFormat::FrameBytes * SoundStream::BufferMs / 1000);
+    connect(sink_, &QAudioSink::stateChanged, this, [this] { stateChanged(); });
+    const bool ok = startSink();
+    if (!ok) {
+        delete sink_;
+        sink_ = nullptr;
+    }
+    mix_->post([ok](SoundStream* stream) {
+        stream->sinkOpened(ok, QStringLiteral("the audio output cannot be opened"));
+    });
+}
+
+void SinkFeeder::dropSink()
+{
+    delete sink_;
+    sink_ = nullptr;
+    mix_->post([](SoundStream* stream) { stream->sinkDropped(); });
+}
+
+void SinkFeeder::flushSink()
+{
+    if (!sink_)
+        return;
+    const qint64 played = sink_->processedUSecs() * StreamFormat::Rate / 1000000;
+    const qint64 held = std::max<qint64>(0, fedFrames_ - played);
+    {
+        std::lock_guard<std::mutex> l(mix_->lock);
+        for (auto& [id, voice] : mix_->voices)
+            voice.frame -= std::min(voice.frame, held);
+    }
+    // Stopping the sink ends its server stream, and with it what that stream held.
+    restarting_ = true;
+    sink_->stop();
+    restarting_ = false;
+    if (!startSink())
+        lose(QStringLiteral("the audio output cannot be opened"));
+}
+
+void SinkFeeder::stateChanged()
+{
+    if (!sink_ || restarting_)
+        return;
+    if (sink_->state() == QAudio::IdleState) {
+        // It ran dry: make sure it pulls again.
+        emit readyRead();
+        return;
+    }
+    // The device is gone (the sound server restarted, say).
+    if (sink_->state() == QAudio::StoppedState && sink_->error() != QAudio::NoError)
+        lose(QStringLiteral("the audio output was lost"));
+}
+
+void SinkFeeder::lose(const QString& reason)
+{
+    sink_->disconnect(this);
+    sink_->deleteLater();
+    sink_ = nullptr;
+    mix_->post([reason](SoundStream* stream) { stream->sinkLost(reason); });
+}
 
 std::shared_ptr<SoundStream> SoundStream::shared()
 {
@@ -22,98 +285,115 @@ std::shared_ptr<SoundStream> SoundStream::shared()
     return stream;
 }
 
-SoundStream::SoundStream(Output output) : output_(output)
+SoundStream::SoundStream(Output output) : output_(output), mix_(std::make_shared<SoundMix>())
 {
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    mix_->setStream(this);
     watchdog_ = new QTimer(this);
     watchdog_->setInterval(250);
     connect(watchdog_, &QTimer::timeout, this, [this] { checkPulling(); });
-    // Opened at once, so the first call does not wait for the sink to start.
-    if (output_ == Output::Sink)
-        openSink();
+    if (output_ == Output::Sink) {
+        audio_ = new QThread;
+        audio_->setObjectName(QStringLiteral("audio"));
+        feeder_ = new SinkFeeder(mix_);
+        feeder_->moveToThread(audio_);
+        audio_->start();
+        // Opened at once, so the first call does not wait for the sink to start.
+        requestSink();
+    }
 }
 
 SoundStream::~SoundStream()
 {
-    for (auto& [id, voice] : voices_)
-        delete voice.pace;
-    if (sink_) {
-        sink_->disconnect(this);
-        sink_->stop();
-        delete sink_;
+    mix_->setStream(nullptr);
+    for (auto& [id, listener] : listeners_)
+        delete listener.pace;
+    if (audio_) {
+        QThread* audio = audio_;
+        QMetaObject::invokeMethod(
+            feeder_,
+            [feeder = feeder_, audio] {
+                delete feeder; // and its sink, on the thread they live on
+                audio->quit();
+            },
+            Qt::QueuedConnection);
+        // A sound server that has stopped answering can hold the audio thread in an
+        // open for good: the program does not wait for it to end.
+        if (audio_->wait(3000))
+            delete audio_;
     }
 }
 
-bool SoundStream::openSink()
+void SoundStream::requestSink()
 {
-    if (sink_)
-        return true;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) {
         soundOff(QStringLiteral("no audio output"));
-        return false;
-    }
-    QAudioFormat format;
-    format.setSampleRate(StreamFormat::Rate);
-    format.setChannelCount(StreamFormat::Channels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    auto* sink = new QAudioSink(device, format, this);
-    sink->setBufferSize(qsizetype(StreamFormat::Rate) * StreamFormat::FrameBytes * BufferMs / 1000);
-    connect(sink, &QAudioSink::stateChanged, this, [this, sink] { sinkStateChanged(sink); });
-    sink->start(this);
-    if (sink->state() == QAudio::StoppedState || sink->error() == QAudio::OpenError ||
-        sink->error() == QAudio::FatalError) {
-        sink->disconnect(this);
-        sink->deleteLater();
-        soundOff(QStringLiteral("the audio output cannot be opened"));
-        return false;
-    }
-    sink_ = sink;
-    return true;
-}
-
-void SoundStream::sinkStateChanged(QAudioSink* sink)
-{
-    if (sink != sink_)
-        return;
-    if (sink->state() == QAudio::IdleState) {
-        // It ran dry (a stall of this thread): make sure it pulls again.
-        emit readyRead();
         return;
     }
-    // The device is gone (the sound server restarted, say).
-    if (sink->state() == QAudio::StoppedState && sink->error() != QAudio::NoError)
-        dropSink(QStringLiteral("the audio output was lost"));
+    sink_ = Sink::Opening;
+    QMetaObject::invokeMethod(feeder_, [feeder = feeder_, device] { feeder->openSink(device); }, Qt::QueuedConnection);
 }
 
-void SoundStream::dropSink(const QString& reason)
+void SoundStream::sinkOpened(bool ok, const QString& reason)
 {
-    // What was playing counts as played, and the next sound opens the sink again.
-    QAudioSink* sink = sink_;
-    sink_ = nullptr;
-    sink->disconnect(this);
-    sink->deleteLater();
+    if (sink_ != Sink::Opening)
+        return; // given up meanwhile: the drop that follows settles it
+    if (ok) {
+        sink_ = Sink::Up;
+        return;
+    }
+    sink_ = Sink::Off;
     soundOff(reason);
-    std::vector<int> playing;
-    for (const auto& [id, voice] : voices_) {
-        if (!voice.pace)
-            playing.push_back(id);
+    // The sounds that waited for it keep their time, in silence.
+    std::vector<std::pair<int, qint64>> waiting;
+    {
+        std::lock_guard<std::mutex> l(mix_->lock);
+        for (const auto& [id, voice] : mix_->voices)
+            waiting.emplace_back(id, voice.wave->durationMs());
+        mix_->voices.clear();
     }
-    for (int id : playing)
+    for (const auto& [id, ms] : waiting)
+        pace(id, ms);
+}
+
+void SoundStream::sinkLost(const QString& reason)
+{
+    if (sink_ != Sink::Up && sink_ != Sink::Opening)
+        return;
+    // What was playing counts as played, and the next sound opens the sink again.
+    sink_ = Sink::Off;
+    soundOff(reason);
+    for (int id : mix_->takeAll())
         finish(id);
+}
+
+void SoundStream::sinkDropped()
+{
+    if (sink_ == Sink::Stalled)
+        sink_ = Sink::Off;
 }
 
 void SoundStream::checkPulling()
 {
-    const bool streaming = std::any_of(voices_.begin(), voices_.end(), [](const auto& v) { return !v.second.pace; });
-    if (!sink_ || !streaming) {
+    bool streaming = false;
+    {
+        std::lock_guard<std::mutex> l(mix_->lock);
+        streaming = !mix_->voices.empty();
+    }
+    if (!streaming || (sink_ != Sink::Up && sink_ != Sink::Opening)) {
         watchdog_->stop();
         return;
     }
-    if (lastPull_.elapsed() > StallMs)
-        dropSink(QStringLiteral("the audio output stopped taking samples"));
-    else if (lastPull_.elapsed() > 4 * 20)
-        emit readyRead();
+    if (nowMs() - mix_->lastPullMs <= StallMs)
+        return;
+    // The sound server takes nothing and says nothing (frozen, say): the sounds count
+    // as played, and later ones are paced until the audio thread has let the sink go.
+    sink_ = Sink::Stalled;
+    soundOff(QStringLiteral("the audio output stopped taking samples"));
+    QMetaObject::invokeMethod(feeder_, [feeder = feeder_] { feeder->dropSink(); }, Qt::QueuedConnection);
+    for (int id : mix_->takeAll())
+        finish(id);
 }
 
 void SoundStream::soundOff(const QString& reason)
@@ -130,88 +410,92 @@ int SoundStream::start(std::shared_ptr<const DecodedWave> wave, int volume, QObj
                        std::function<void()> ended)
 {
     const int id = nextId_++;
-    Voice& voice = voices_[id];
-    voice.wave = std::move(wave);
-    voice.volume = std::clamp(volume, 0, 100);
-    voice.receiver = receiver;
-    voice.ended = std::move(ended);
-    const bool streamed = output_ == Output::ReadByCaller || openSink();
-    if (voice.wave->frames() == 0 || !streamed) {
-        voice.pace = new QTimer;
-        voice.pace->setSingleShot(true);
-        voice.pace->setTimerType(Qt::PreciseTimer);
-        QObject::connect(voice.pace, &QTimer::timeout, this, [this, id] { finish(id); });
-        voice.pace->start(int(std::min<qint64>(voice.wave->durationMs(), WaveDecoder::MaxDurationMs)));
-    } else if (sink_) {
-        // The sink may have stopped pulling when it last ran dry; this wakes it.
-        emit readyRead();
+    Listener& listener = listeners_[id];
+    listener.receiver = receiver;
+    listener.ended = std::move(ended);
+    if (wave->frames() == 0) {
+        pace(id, 0);
+        return id;
+    }
+    if (output_ == Output::Sink) {
+        if (sink_ == Sink::Off)
+            requestSink();
+        if (sink_ == Sink::Off || sink_ == Sink::Stalled) {
+            pace(id, wave->durationMs());
+            return id;
+        }
         if (!watchdog_->isActive()) {
-            lastPull_.start();
+            mix_->lastPullMs = nowMs();
             watchdog_->start();
         }
     }
+    std::lock_guard<std::mutex> l(mix_->lock);
+    mix_->voices[id] = SoundMix::Voice{std::move(wave), 0, std::clamp(volume, 0, 100)};
     return id;
+}
+
+void SoundStream::pace(int id, qint64 ms)
+{
+    auto* timer = new QTimer;
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, this, [this, id] { finish(id); });
+    timer->start(int(std::min<qint64>(ms, WaveDecoder::MaxDurationMs)));
+    listeners_[id].pace = timer;
 }
 
 void SoundStream::stop(int id)
 {
-    const auto it = voices_.find(id);
-    if (it == voices_.end())
+    const auto it = listeners_.find(id);
+    if (it == listeners_.end())
         return;
     delete it->second.pace;
-    voices_.erase(it);
+    listeners_.erase(it);
+    bool heard = false;
+    {
+        std::lock_guard<std::mutex> l(mix_->lock);
+        const auto voice = mix_->voices.find(id);
+        if (voice != mix_->voices.end()) {
+            heard = voice->second.frame > 0;
+            mix_->voices.erase(voice);
+        }
+    }
+    if (heard && sink_ == Sink::Up)
+        QMetaObject::invokeMethod(feeder_, [feeder = feeder_] { feeder->flushSink(); }, Qt::QueuedConnection);
 }
 
 void SoundStream::setVolume(int id, int volume)
 {
-    const auto it = voices_.find(id);
-    if (it != voices_.end())
+    std::lock_guard<std::mutex> l(mix_->lock);
+    const auto it = mix_->voices.find(id);
+    if (it != mix_->voices.end())
         it->second.volume = std::clamp(volume, 0, 100);
+}
+
+void SoundStream::finishStreamed(const std::vector<int>& ids)
+{
+    const std::shared_ptr<SoundMix> mix = mix_; // an end may close the last player
+    for (int id : ids)
+        finish(id);
+    // Only now: the sounds those ends started are in the mix.
+    mix->answer(ids.size());
 }
 
 void SoundStream::finish(int id)
 {
-    const auto it = voices_.find(id);
-    if (it == voices_.end())
+    const auto it = listeners_.find(id);
+    if (it == listeners_.end())
         return;
     QPointer<QObject> receiver = it->second.receiver;
     std::function<void()> ended = std::move(it->second.ended);
     if (it->second.pace)
         it->second.pace->deleteLater(); // its own timeout may be running this
-    voices_.erase(it);
+    listeners_.erase(it);
     if (receiver && ended)
-        QMetaObject::invokeMethod(receiver, std::move(ended), Qt::QueuedConnection);
+        ended();
 }
 
 qint64 SoundStream::readData(char* data, qint64 maxlen)
 {
-    lastPull_.start();
-    qint64 frames = maxlen / StreamFormat::FrameBytes;
-    if (frames <= 0)
-        return 0;
-    // Stop at the first end, so the sound that follows it starts right there.
-    for (const auto& [id, voice] : voices_) {
-        if (!voice.pace)
-            frames = std::min(frames, voice.wave->frames() - voice.frame);
-    }
-    const std::size_t samples = std::size_t(frames * StreamFormat::Channels);
-    mix_.assign(samples, 0);
-    std::vector<int> ended;
-    for (auto& [id, voice] : voices_) {
-        if (voice.pace)
-            continue;
-        const qint16* from = voice.wave->samples.data() + voice.frame * StreamFormat::Channels;
-        for (std::size_t i = 0; i < samples; ++i)
-            mix_[i] += qint32(from[i]) * voice.volume / 100;
-        voice.frame += frames;
-        if (voice.frame >= voice.wave->frames())
-            ended.push_back(id);
-    }
-    for (std::size_t i = 0; i < samples; ++i) {
-        const qint16 v = qint16(std::clamp<qint32>(mix_[i], -32768, 32767));
-        std::memcpy(data + i * sizeof v, &v, sizeof v); // the sink's buffer need not be aligned
-    }
-    for (int id : ended)
-        finish(id);
-    return frames * StreamFormat::FrameBytes;
+    return mix_->pull(data, maxlen, nullptr);
 }

@@ -2,25 +2,29 @@
 #include "WaveCache.h"
 #include "WaveDecoder.h"
 
-#include <QElapsedTimer>
 #include <QIODevice>
 #include <QPointer>
 
 #include <functional>
 #include <map>
 #include <memory>
-#include <vector>
 
-class QAudioSink;
+class QThread;
 class QTimer;
+class SoundMix;
+class SinkFeeder;
 
-// The one audio stream of the program: a QAudioSink opened once, pulling from this
-// device the sum of the sounds now playing, and silence when none is, so the sink
-// never runs dry and a sound started just after another follows it at once.
+// The one audio stream of the program: a QAudioSink opened once, pulling the sum of
+// the sounds now playing, and silence when none is, so the sink never runs dry and a
+// sound started just after another follows it at once.
 //
-// A sound's end is posted as an event when the sink has taken its last sample. A
-// read stops short at the first sound that ends inside it, so the sound that its
-// end event starts continues the stream with no silence between the two.
+// The sink and the mixing run on an audio thread of their own: nothing that holds
+// the interface thread (a disk sync, a printer write, a long handler, a modal
+// dialog) can starve the stream. The interface thread starts, stops and sets
+// volumes; a sound's end comes back to it as an event, posted when the sink has
+// taken the sound's last sample. A read stops short at the first sound that ends
+// inside it, and the audio thread gives the interface thread a moment to start the
+// sound that follows, so one continues the other with no silence between the two.
 //
 // Where no sound server answers, or the sink is lost, each sound is paced by its
 // length on a timer instead, silently, so callers keep real-time timing; one line
@@ -32,7 +36,7 @@ public:
     static std::shared_ptr<SoundStream> shared();
 
     // Where the samples go: to the program's audio output, or only to whoever reads
-    // this device (tests of the mixing, which pull by hand).
+    // this device (tests of the mixing, which pull by hand on their own thread).
     enum class Output { Sink, ReadByCaller };
 
     explicit SoundStream(Output output = Output::Sink);
@@ -44,18 +48,23 @@ public:
     // receiver when the sound has played; never from inside this call, never after
     // stop(), never when receiver is gone.
     int start(std::shared_ptr<const DecodedWave> wave, int volume, QObject* receiver, std::function<void()> ended);
+    // Stops a sound. What of it the sink already holds is dropped, so it falls silent
+    // at once whatever the buffer's length; other sounds lose nothing by that.
     void stop(int id);
     void setVolume(int id, int volume);
 
     // True while samples go to a real sink (false: sounds are paced silently).
-    bool sinkOpen() const { return sink_ != nullptr; }
+    bool sinkOpen() const { return sink_ == Sink::Up; }
 
-    // What the sink may hold ahead of the loudspeaker. The sink tops it up by 20 ms
-    // pieces, keeping it one or two pieces short of full, so it holds 80-100 ms:
-    // enough to ride out a busy moment of the interface thread (at 60 ms it ran dry
-    // over and over on a loaded machine), little enough that a call sounds within
-    // about 60 ms of being queued.
-    static constexpr int BufferMs = 120;
+    // What the sink may hold ahead of the loudspeaker; a sound queued while the
+    // stream plays silence is heard about this much later. Chosen by measurement:
+    // the least that kept every word whole while three processes wrote and synced
+    // large files and every core ran a busy loop.
+    static constexpr int BufferMs = 200;
+    // At a sound's end the audio thread waits at most this long for the interface
+    // thread to start the next one before it feeds silence: well inside what the
+    // sink still holds, so waiting never empties it.
+    static constexpr int FollowMs = 40;
     // A sink that takes nothing for this long while sounds play is given up (the
     // sounds count as played), so a chain waiting for their ends never stalls.
     static constexpr int StallMs = 2000;
@@ -69,28 +78,38 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    struct Voice {
-        std::shared_ptr<const DecodedWave> wave;
-        qint64 frame = 0;
-        int volume = 100;
+    friend class SoundMix;
+    friend class SinkFeeder;
+
+    // What the interface thread keeps of a sound: whom to tell of its end.
+    struct Listener {
         QPointer<QObject> receiver;
         std::function<void()> ended;
         QTimer* pace = nullptr; // set while paced without a sink
     };
+    // Up: the sink takes samples. Opening: the audio thread opens it; sounds wait in
+    // the mix. Off: no sink; the next sound asks for one. Stalled: the sink or its
+    // opening was given up and the audio thread has not answered since; sounds are
+    // paced until it has.
+    enum class Sink { Off, Opening, Up, Stalled };
 
-    bool openSink();
-    void sinkStateChanged(QAudioSink* sink);
-    void dropSink(const QString& reason);
+    void requestSink();
+    void sinkOpened(bool ok, const QString& reason);
+    void sinkLost(const QString& reason);
+    void sinkDropped();
     void checkPulling();
+    void pace(int id, qint64 ms);
+    void finishStreamed(const std::vector<int>& ids);
     void finish(int id);
     void soundOff(const QString& reason);
 
     const Output output_;
     WaveCache cache_;
-    QAudioSink* sink_ = nullptr;
-    std::map<int, Voice> voices_;
+    std::shared_ptr<SoundMix> mix_;
+    std::map<int, Listener> listeners_;
     int nextId_ = 1;
-    std::vector<qint32> mix_;
+    Sink sink_ = Sink::Off;
+    QThread* audio_ = nullptr;
+    SinkFeeder* feeder_ = nullptr; // lives on audio_
     QTimer* watchdog_ = nullptr;
-    QElapsedTimer lastPull_;
 };

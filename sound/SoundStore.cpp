@@ -100,7 +100,9 @@ void SoundStore::closeForExit()
 
 WavePlayer& SoundStore::Mpl1()
 {
-    return *loaded().Mpl1;
+    WavePlayer& player = *loaded().Mpl1;
+    player.setVolume(kFullVolume);
+    return player;
 }
 
 WavePlayer& SoundStore::Mpl2()
@@ -130,11 +132,12 @@ bool SoundStore::PlayCallNewModify(const QByteArray& text, quint8 language)
 
 void SoundStore::PlaySound_out(const QByteArray& file)
 {
-    WavePlayer& player = Mpl1();
-    if (soundIdle && !soundIdle())
-        player.setVolume(kPreviewVolumeWhileBusy);
-    if (player.open(wavePath(file)))
-        player.play();
+    WavePlayer& player = *loaded().Mpl1;
+    if (!player.open(wavePath(file)))
+        return;
+    // Set after the open, which ends what played before, and for this preview only.
+    player.setVolume(soundIdle && !soundIdle() ? kPreviewVolumeWhileBusy : kFullVolume);
+    player.play();
 }
 
 void SoundStore::PlayNextSound()

@@ -26,6 +26,7 @@ class SoundStore {
 public:
     // The preview's volume while announcements are pending, so it does not drown them.
     static constexpr int kPreviewVolumeWhileBusy = 50;
+    static constexpr int kFullVolume = 100;
 
     SoundStore(Platform& platform, mSoundMain& sound, frmSoundMain& mci, QString dataDir);
     ~SoundStore();
@@ -42,7 +43,9 @@ public:
     // so sound.txt is always written again.
     void closeForExit();
 
-    // The two media players (creating the dialog's state first).
+    // The two media players (creating the dialog's state first). Everything but the
+    // preview (the scheduled sounds, "S&top Sound") reaches Mpl1 through here, and
+    // gets it at full volume: a quieter preview is quieter for itself only.
     WavePlayer& Mpl1();
     WavePlayer& Mpl2();
 
@@ -52,7 +55,8 @@ public:
     bool PlayFormatNewNotify(const QByteArray& text, quint8 language);
     bool PlayCallNewModify(const QByteArray& text, quint8 language);
 
-    // Previews a wave file on Mpl1 (relative paths from the data folder).
+    // Previews a wave file on Mpl1 (relative paths from the data folder): quieter
+    // while announcements are pending, else at full volume.
     void PlaySound_out(const QByteArray& file);
     // The end of anything Mpl1 played: a start request to the announcement player.
     void PlayNextSound();

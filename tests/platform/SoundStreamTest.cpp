@@ -95,6 +95,12 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+bool setModified(const QString& path, const QDateTime& when)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
 std::shared_ptr<DecodedWave> constant(int frames, qint16 value)
 {
     auto w = std::make_shared<DecodedWave>();
@@ -150,6 +156,9 @@ TEST(WaveDecoder, BadInputIsRefusedOrCutToWhatIsThere)
     const float nan = std::nanf("");
     for (int i = 0; i < 10; ++i)
         std::memcpy(nanFloat.data() + 44 + 4 * i, &nan, 4);
+    // An editor's tag between the format and the data, of odd length: a pad byte
+    // follows it, and the data chunk starts after that.
+    const QByteArray oddTag = good.left(36) + "LIST" + le32(5) + "INFOx" + '\0' + good.mid(36);
 
     struct Case {
         const char* what;
@@ -176,6 +185,7 @@ TEST(WaveDecoder, BadInputIsRefusedOrCutToWhatIsThere)
         {"odd byte count", good.left(44 + 4 * 100 + 3), true, 100},
         {"data header cut short", good.left(42), false, 0},
         {"float not a number", nanFloat, true, 10},
+        {"odd-length chunk before the data", oddTag, true, 441},
     };
     for (const Case& c : cases) {
         DecodedWave out;
@@ -236,6 +246,18 @@ TEST(WaveCache, DecodesOnceBoundedByBytesAndRefusesWhatIsNotAFile)
     EXPECT_NE(again, a);
     EXPECT_EQ(again->frames(), 2205);
     EXPECT_EQ(a->frames(), 4410) << "a sound still held by a player is not changed under it";
+
+    // Replaced by another recording of the same size: its new modification time tells.
+    const QDateTime recorded(QDate(2024, 3, 1), QTime(9, 0));
+    ASSERT_TRUE(writeBytes(d.filePath("b.wav"), wave(f, 4410, 0.5, 0.5)));
+    ASSERT_TRUE(setModified(d.filePath("b.wav"), recorded));
+    const auto first = cache.load(d.filePath("b.wav"));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(writeBytes(d.filePath("b.wav"), wave(f, 4410, -0.5, -0.5)));
+    ASSERT_TRUE(setModified(d.filePath("b.wav"), recorded.addSecs(60)));
+    const auto second = cache.load(d.filePath("b.wav"));
+    ASSERT_TRUE(second);
+    EXPECT_NEAR(second->samples.front() / 32767.0, -0.5, 0.001) << "the new recording plays, not the old";
 
     // A FIFO would block a reader forever; a folder, a missing file and a file over
     // the size bound are refused at once.

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QStringList entries(QListWidget* list)
@@ -146,17 +148,56 @@ TEST_F(frmSoundTest, SetMusicTurnsTheFileButtonsToTheMusicListButAddStillTakesFi
     EXPECT_TRUE(file().startsWith("1\r\n\"a.wav\"\r\n\"/x/f.wav\"\r\n-1\r\n-1\r\n"));
 }
 
-TEST_F(frmSoundTest, PreviewWhileAnnouncementsArePendingIsQuieter)
+// A preview while announcements are pending is quieter, and only that preview: what
+// the preview player plays next is heard at full volume, whether it follows the quiet
+// preview's end, cuts it short, or follows a stop.
+TEST_F(frmSoundTest, APreviewWhileAnnouncementsArePendingIsQuieterAndOnlyThatPreview)
 {
     ASSERT_TRUE(soundtest::writeWave(path("p.wav"), 10));
+    ASSERT_TRUE(soundtest::writeWave(path("sched.wav"), 10));
     bool idle = true;
     store.soundIdle = [&] { return idle; };
-    store.PlaySound_out("p.wav");
-    EXPECT_EQ(static_cast<SimWavePlayer&>(store.Mpl1()).volume, 100);
-    idle = false;
-    store.PlaySound_out("p.wav");
-    EXPECT_EQ(static_cast<SimWavePlayer&>(store.Mpl1()).volume, SoundStore::kPreviewVolumeWhileBusy);
-    EXPECT_EQ(sim.simAudio().played.size(), 2);
+    const auto preview = [&](bool whileIdle) {
+        idle = whileIdle;
+        store.PlaySound_out("p.wav");
+    };
+    const auto scheduled = [&] { // as the service hours' "Play" starts a scheduled sound
+        WavePlayer& mpl1 = store.Mpl1();
+        if (mpl1.open(path("sched.wav")))
+            mpl1.play();
+    };
+    // The volume a file is heard at now (-1: it is not playing), read from the players
+    // themselves, not through the store.
+    const auto heardAt = [&](const QString& file) {
+        for (const SimWavePlayer* p : sim.simAudio().players)
+            if (p->mode() == WavePlayer::Mode::Playing && p->fileName() == path(file))
+                return p->volume;
+        return -1;
+    };
+    const int quiet = SoundStore::kPreviewVolumeWhileBusy;
+    const int full = 100;
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* heard;
+        int volume;
+    } steps[] = {
+        {"a preview while idle", [&] { preview(true); }, "p.wav", full},
+        {"a preview while busy", [&] { preview(false); }, "p.wav", quiet},
+        {"its end, then a preview while idle", [&] { sim.simAudio().finishAll(); preview(true); }, "p.wav", full},
+        {"a preview while busy", [&] { preview(false); }, "p.wav", quiet},
+        {"its end, then a scheduled sound", [&] { sim.simAudio().finishAll(); scheduled(); }, "sched.wav", full},
+        {"a preview while busy", [&] { preview(false); }, "p.wav", quiet},
+        {"a scheduled sound cutting it short", scheduled, "sched.wav", full},
+        {"two previews while busy", [&] { preview(false); preview(false); }, "p.wav", quiet},
+        {"Stop Sound, then a scheduled sound", [&] { store.cmdStop_Click(); scheduled(); }, "sched.wav", full},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(heardAt(step.heard), step.volume) << step.what;
+        EXPECT_EQ(sim.simAudio().playingNow(), 1) << step.what;
+    }
 }
 
 TEST_F(frmSoundTest, TheTestFullButtonFollowsTheRun)

@@ -5,13 +5,20 @@
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include "DayFile.h"
+#include "DayLists.h"
+#include "EndToEnd.h"
+#include "FloorTable.h"
+#include "GroupConfig.h"
 #include "SoundSettings.h"
 
 #include <algorithm>
@@ -25,6 +32,30 @@
 namespace soundtest {
 
 constexpr int RecordRate = 44100;
+
+// Waits in a real event loop, as the console does (QTest's waits sleep between
+// rounds of events, which holds the interface thread for 10 ms at a time).
+template <typename F>
+bool waitUntil(F done, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer t;
+    t.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || t.elapsed() >= timeoutMs)
+            loop.quit();
+    });
+    poll.start(5);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+inline void pause(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
 
 // A helper process that ends with the test, even when the test is killed.
 inline void endWithUs(QProcess& p)
@@ -40,6 +71,7 @@ public:
     ~PulseDaemon()
     {
         if (daemon_.state() != QProcess::NotRunning) {
+            thaw(); // a stopped process would not see the terminate
             daemon_.terminate();
             if (!daemon_.waitForFinished(3000))
                 daemon_.kill();
@@ -52,7 +84,13 @@ public:
     {
         daemon_.kill();
         daemon_.waitForFinished(3000);
+        pid_ = 0;
     }
+
+    // The server still there but taking nothing, without an error: a frozen
+    // server (SIGSTOP), and back (SIGCONT). Safe to call from any thread.
+    void freeze() { signal(SIGSTOP); }
+    void thaw() { signal(SIGCONT); }
 
     // Starts it, or starts it again on the same socket.
     bool start(QString* why)
@@ -76,6 +114,7 @@ public:
                        "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket_});
         if (!daemon_.waitForStarted(5000))
             return fail(why, "pulseaudio did not start (is it installed?)");
+        pid_ = pid_t(daemon_.processId());
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 15000) {
@@ -101,9 +140,16 @@ private:
         return false;
     }
 
+    void signal(int sig)
+    {
+        if (pid_ > 0)
+            ::kill(pid_, sig);
+    }
+
     QTemporaryDir dir_;
     QString socket_;
     QProcess daemon_;
+    pid_t pid_ = 0;
 };
 
 // The null sink's monitor recorded by parec (16-bit mono at RecordRate), kept in
@@ -214,13 +260,42 @@ inline bool writeTone(const QString& path, double hz, int ms, const ToneForm& fo
     return f.open(QIODevice::WriteOnly) && f.write(w) == w.size();
 }
 
+// How long (in 10 ms blocks above -40 dBFS) a growing recording was loud, and when it
+// last was: a caller scans it again as it grows.
+struct LoudTime {
+    std::size_t scanned = 0;
+    double loudMs = 0;
+    double lastLoudMs = 0;
+    void scan(const std::vector<qint16>& rec)
+    {
+        constexpr std::size_t Block = 441;
+        for (; scanned + Block <= rec.size(); scanned += Block) {
+            double e = 0;
+            for (std::size_t i = 0; i < Block; ++i)
+                e += double(rec[scanned + i]) * rec[scanned + i];
+            if (e / Block > 1e-4 * 32768.0 * 32768.0) {
+                loudMs += 10;
+                lastLoudMs = double(scanned + Block) * 1000.0 / RecordRate;
+            }
+        }
+    }
+};
+
 // One stretch of the recording where one tone sounded.
 struct HeardWord {
     int tone;        // index into the tones listened for
     double startMs;  // from the recording's first sample
     double lengthMs; // heard, not counting dropouts
-    double dropoutMs = 0; // silence inside the word (the stream ran dry for a moment)
+    double dropoutMs = 0; // silence inside the word, in the 5 ms steps of the analysis
     double endAmp = 0;
+};
+
+// A silence inside a word, to the sample: the stream ran dry for a moment and the
+// word picked up where it left off.
+struct Hole {
+    std::size_t word; // index into Hearing::words
+    double atMs;      // from the recording's first sample
+    double lengthMs;
 };
 
 // What a recording holds: the tones, in order, each with where it began and how
@@ -229,11 +304,54 @@ struct HeardWord {
 // of one tone, a sudden fall of loudness starts a new word (each word rises). Also
 // measures the longest stretch where two tones sounded together: a window across
 // the seam of two words holds both for a few milliseconds, two players at once
-// for as long as their words last.
+// for as long as their words last. And finds every silence of HoleMs or more
+// inside a word (a customer hears "thir... teen").
 struct Hearing {
     std::vector<HeardWord> words;
     double longestOverlapMs = 0;
+    std::vector<Hole> holes;
 };
+
+constexpr double HoleMs = 3;
+
+// Silences of HoleMs or more, to the sample, that lie inside a word rather than
+// between two. A tone is never near zero for more than a sample or two, so a run of
+// near-zero samples that long is the stream running dry. Each word rises from a
+// quarter of its loudness to the whole, so the sound after a silence between two
+// words is about a quarter as loud as the sound before it; after a silence inside
+// a word it is as loud.
+inline std::vector<std::pair<qint64, qint64>> silencesInsideWords(const std::vector<qint16>& rec)
+{
+    constexpr int Quiet = 100;                          // -50 dBFS
+    const qint64 minRun = qint64(RecordRate * HoleMs / 1000);
+    constexpr qint64 Edge = RecordRate * 3 / 1000;      // more than a period of the lowest tone
+    auto peak = [&](qint64 from, qint64 to) {
+        int p = 0;
+        for (qint64 k = std::max<qint64>(from, 0); k < std::min<qint64>(to, qint64(rec.size())); ++k)
+            p = std::max(p, std::abs(int(rec[std::size_t(k)])));
+        return p;
+    };
+    std::vector<std::pair<qint64, qint64>> found;
+    const qint64 n = qint64(rec.size());
+    for (qint64 i = 0; i < n;) {
+        if (std::abs(int(rec[std::size_t(i)])) >= Quiet) {
+            ++i;
+            continue;
+        }
+        qint64 end = i;
+        while (end < n && std::abs(int(rec[std::size_t(end)])) < Quiet)
+            ++end;
+        // Sound on both sides, the same loudness before and after.
+        if (end - i >= minRun && i > 0 && end < n) {
+            const int before = peak(i - Edge, i);
+            const int after = peak(end, end + Edge);
+            if (after >= 0.6 * before && before >= 0.6 * after)
+                found.push_back({i, end});
+        }
+        i = end;
+    }
+    return found;
+}
 
 inline Hearing listen(const std::vector<qint16>& rec, const std::vector<double>& tones)
 {
@@ -296,9 +414,9 @@ inline Hearing listen(const std::vector<qint16>& rec, const std::vector<double>&
         }
         windows.push_back(w);
     }
-    // A stretch of one tone; one that picks up, after a moment of silence, as loud
-    // as the same tone left off is the rest of that word, not a new one (each word
-    // starts quietly).
+    // A stretch of one tone; one that picks up, after a silence, as loud as the
+    // same tone left off is the rest of that word, not a new one (each word starts
+    // quietly): the word is counted once, with its hole.
     auto add = [&](int tone, std::size_t from, std::size_t end) {
         double startAmp = 0;
         for (std::size_t k = from; k < std::min(end, from + 4); ++k)
@@ -311,7 +429,7 @@ inline Hearing listen(const std::vector<qint16>& rec, const std::vector<double>&
         if (!h.words.empty()) {
             HeardWord& last = h.words.back();
             const double silence = startMs - (last.startMs + last.dropoutMs + last.lengthMs);
-            if (last.tone == tone && silence < 300 && startAmp >= 0.6 * last.endAmp) {
+            if (last.tone == tone && startAmp >= 0.6 * last.endAmp) {
                 last.dropoutMs += std::max(0.0, silence);
                 last.lengthMs += lengthMs;
                 last.endAmp = endAmp;
@@ -340,6 +458,13 @@ inline Hearing listen(const std::vector<qint16>& rec, const std::vector<double>&
         }
         add(windows[i].tone, from, end);
         i = end;
+    }
+    for (const auto& [from, to] : silencesInsideWords(rec)) {
+        const double atMs = double(from) * 1000.0 / RecordRate;
+        std::size_t word = 0;
+        while (word + 1 < h.words.size() && h.words[word + 1].startMs <= atMs)
+            ++word;
+        h.holes.push_back({word, atMs, double(to - from) * 1000.0 / RecordRate});
     }
     return h;
 }
@@ -397,5 +522,34 @@ struct CallTones {
         return true;
     }
 };
+
+// A hall for the real console under work: its settings folder work/config (the
+// caller writes the port into config/ostrel/ostrel.conf) and its data folder
+// work/data with the call's wave files and sound settings, today's day file with
+// tickets 1001 waiting on key 1 (the given number of them), key 1 served by
+// counter 3, and counter 3 on floor 2: each call of counter 3 is call's 31 words.
+inline bool writeConsoleHall(const QString& work, CallTones& call, int tickets)
+{
+    const QDir dir(work);
+    if (!dir.mkpath("config/ostrel") || !dir.mkpath("data"))
+        return false;
+    const QString data = dir.filePath("data");
+    if (!call.write(data) || !writeFile(QDir(data).filePath(SoundSettings::FileName), call.settings.save()))
+        return false;
+    const QDate today = QDate::currentDate();
+    DayLists lists;
+    lists.clearLists();
+    lists.NextNumber = 2;
+    for (int i = 0; i < tickets; ++i)
+        lists.AddTicketToKey(1, "1001");
+    GroupConfig groups;
+    groups.cboTables(0).setEditText("3");
+    groups.cboTables(0).add();
+    FloorTable floors;
+    floors.setTxtStair(3, "2");
+    return writeFile(QDir(data).filePath(DayFile::fileName(today)), DayFile::encode(lists, KeyLocks{}, today)) &&
+           writeFile(QDir(data).filePath("groups.txt"), groups.save()) &&
+           writeFile(QDir(data).filePath("stair.txt"), floors.save());
+}
 
 } // namespace soundtest

@@ -91,10 +91,9 @@ bool QtFileWriter::finish(qint64 timeoutMs, QString* busyPath)
         std::unique_lock lock(shared_->mutex);
         done = shared_->idle.wait_for(lock, std::chrono::milliseconds(qMax<qint64>(timeoutMs, 0)),
                                       [this] { return shared_->queue.empty() && shared_->busy.isEmpty(); });
-        if (!done) {
+        if (!done)
             *busyPath = shared_->busy.isEmpty() ? shared_->queue.firstPath() : shared_->busy;
-            gaveUp_ = true;
-        }
+        gaveUp_ = !done;
     }
     tellOutcomes();
     return done;

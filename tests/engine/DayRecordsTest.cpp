@@ -381,6 +381,20 @@ TEST_F(DayRecordsTest, ChangesAreOnDiskWithinASecondAtMostOneSaveASecond)
     sim.advance(1000);
     EXPECT_EQ(readAll(path(May13)), DayFile::encode(l, day->locks, May13));
 
+    // The same when the failure comes back later, from a disk that was slow: the
+    // bytes handed over are not what the file holds, and go again a second later.
+    l.AddTicketToKey(2, "2003");
+    sim.simWriter().hang();
+    sim.advance(1000);
+    Files::failWritesAfterBytesForTesting(10);
+    testing::internal::CaptureStderr();
+    sim.simWriter().release();
+    testing::internal::GetCapturedStderr();
+    Files::failWritesAfterBytesForTesting(-1);
+    EXPECT_NE(readAll(path(May13)), DayFile::encode(l, day->locks, May13));
+    sim.advance(1000);
+    EXPECT_EQ(readAll(path(May13)), DayFile::encode(l, day->locks, May13));
+
     // A restart that loaded the file writes nothing until something changes.
     const int beforeRestart = writes;
     start(QDateTime(May13, QTime(10, 5)));

@@ -16,6 +16,8 @@ public:
 
     void write(const QString& path, const QByteArray& bytes, Done done) override;
     bool finish(qint64 timeoutMs, QString* busyPath) override;
+    // The last finish gave up: the thread is still held by the disk.
+    bool gaveUp() const { return gaveUp_; }
 
 private:
     struct Shared;

@@ -8,7 +8,8 @@
 // bench_day stall [seconds] [folder]: the interface thread's view of a busy hall
 // for that long (default 60): a list change and the save check every second, the
 // 50-second save, and a 10 ms timer whose longest stall is reported, with how
-// many saves the writer wrote and its slowest. Run it beside a loaded disk.
+// many saves the writer wrote. Run it beside a loaded disk. `stall-inline` writes
+// on the interface thread instead, as the console did before its writer thread.
 #include "DayRecords.h"
 #include "Files.h"
 #include "QtFileWriter.h"
@@ -80,10 +81,12 @@ SimClock benchClock()
     return clock;
 }
 
-int stall(int seconds, const QString& folder)
+int stall(int seconds, const QString& folder, bool inline_)
 {
     SimClock clock = benchClock();
-    QtFileWriter writer;
+    QtFileWriter thread;
+    SimFileWriter atOnce;
+    FileWriter& writer = inline_ ? static_cast<FileWriter&>(atOnce) : thread;
     const auto records = fullDay(clock, writer, folder);
     DayRecords& day = *records;
 
@@ -134,13 +137,14 @@ int stall(int seconds, const QString& folder)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const bool stalls = argc > 1 && QByteArray(argv[1]) == "stall";
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    const bool stalls = mode == "stall" || mode == "stall-inline";
     const int first = stalls ? 2 : 1; // the first argument after the mode
     const int count = argc > first ? std::max(1, std::atoi(argv[first])) : stalls ? 60 : 200;
     QTemporaryDir tmp;
     const QString folder = argc > first + 1 ? QString::fromLocal8Bit(argv[first + 1]) : tmp.path();
     if (stalls)
-        return stall(count, folder);
+        return stall(count, folder, mode == "stall-inline");
     const int runs = count;
 
     SimClock clock = benchClock();

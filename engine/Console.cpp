@@ -19,7 +19,7 @@
 static_assert(NumList::Slots <= std::numeric_limits<qint16>::max());
 
 Console::Console(Platform& platform, const QString& dataDir)
-    : day(platform.clock(), dataDir),
+    : day(platform.clock(), platform.fileWriter(), dataDir),
       serial(platform, link, window),
       dispatcher(link, window, serial),
       loop(platform, link, window, serial, day.WaitCount, day.DoneCount),
@@ -244,11 +244,15 @@ void Console::Form_QueryUnload()
     daySaveTimer->stop();
     // The day's tickets first: a slow or huge settings file must not hold them up.
     // A ticket still printing (the exit came inside its printer's wait) is saved as
-    // waiting: its number is issued.
-    daySavedAtExit_ = day.SaveNum();
+    // waiting: its number is issued. The writer writes it while the settings
+    // files are written here.
+    day.SaveNum();
     // The group and secondary-list settings are written again at every exit.
     stores.unloadForExit();
     sound.closeForExit();
+    // A disk that hangs holds the exit no longer than this; the day file then
+    // keeps its last complete save and the exit status says it is not the last.
+    daySavedAtExit_ = day.finishSaves(ExitSaveWaitMs);
     Form_Unload();
 }
 

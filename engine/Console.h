@@ -104,6 +104,8 @@ public:
     // Saves the day a second after a change, beside tmrReset's 50-second save.
     std::unique_ptr<Timer> daySaveTimer;
     static constexpr int DaySaveIntervalMs = 1000;
+    // How long the exit waits for the day file's writer.
+    static constexpr int ExitSaveWaitMs = 10000;
 
     bool StartUpDone = false;
 

@@ -1,6 +1,7 @@
 #include "DayRecords.h"
 
 #include "Clock.h"
+#include "FileWriter.h"
 #include "Files.h"
 
 #include <QDir>
@@ -11,9 +12,14 @@
 #include <cstdio>
 #include <cstring>
 
-DayRecords::DayRecords(Clock& clock, QString dataDir)
-    : clock_(clock), dataDir_(std::move(dataDir)), day_(clock.now().date())
+DayRecords::DayRecords(Clock& clock, FileWriter& writer, QString dataDir)
+    : clock_(clock), writer_(writer), dataDir_(std::move(dataDir)), day_(clock.now().date())
 {
+}
+
+DayRecords::~DayRecords()
+{
+    *alive_ = false;
 }
 
 QString DayRecords::dayFilePath(const QDate& date) const
@@ -43,8 +49,7 @@ void DayRecords::LoadNum()
     // is not today's day file starts a fresh day and stays on disk (mayReplace).
     if (result == Files::ReadResult::Ok && DayFile::decode(bytes, DayFile::dayStamp(day_), lists, locks)) {
         ownPaths_.insert(path);
-        lastSavedPath_ = path;
-        lastSavedBytes_ = bytes;
+        saves_[path] = FileSave{bytes, 0, FileSave::Written};
         return;
     }
     cmdReset_Click();
@@ -64,55 +69,89 @@ bool DayRecords::mayReplace(const QString& path)
     return true;
 }
 
-bool DayRecords::writeDayFile(const QString& path, const QByteArray& bytes)
+void DayRecords::save(const QString& path, const QByteArray& bytes)
 {
+    const quint64 handed = ++savesHanded_;
+    FileSave& s = saves_[path];
+    s = FileSave{bytes, handed, FileSave::Writing};
     if (!mayReplace(path)) {
         Files::reportSaveFailure(path, QStringLiteral("the file there, which did not load, could not be kept aside: ")
                                            + QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
+        s.state = FileSave::Failed;
+        return;
     }
-    if (!Files::writeAtomic(path, bytes))
-        return false;
-    lastSavedPath_ = path;
-    lastSavedBytes_ = bytes;
-    return true;
+    writer_.write(path, bytes, [this, alive = alive_, path, handed](bool written) {
+        if (*alive)
+            saved(path, handed, written);
+    });
 }
 
-bool DayRecords::SaveNum()
+void DayRecords::saved(const QString& path, quint64 handed, bool written)
 {
-    return save(DayFile::encode(lists, locks, day_));
+    const auto it = saves_.find(path);
+    // A newer save of the file is on its way: its outcome is the one that counts.
+    if (it == saves_.end() || it->handed != handed)
+        return;
+    it->state = written ? FileSave::Written : FileSave::Failed;
+    // An ending day's file is done with once written.
+    if (written && path != dayFilePath(day_))
+        saves_.erase(it);
 }
 
-bool DayRecords::save(const QByteArray& bytes)
+void DayRecords::retryFailedSaves()
 {
-    if (!pendingPath_.isEmpty()) {
-        if (pendingPath_ == dayFilePath(day_) || writeDayFile(pendingPath_, pendingBytes_)) {
-            pendingPath_.clear();
-            pendingBytes_.clear();
+    const QString today = dayFilePath(day_);
+    QList<std::pair<QString, QByteArray>> failed;
+    for (auto it = saves_.begin(); it != saves_.end();) {
+        if (it.key() != today && it->state == FileSave::Written) {
+            it = saves_.erase(it);
+            continue;
         }
+        if (it.key() != today && it->state == FileSave::Failed)
+            failed.append({it.key(), it->bytes});
+        ++it;
     }
-    return writeDayFile(dayFilePath(day_), bytes);
+    for (const auto& [path, bytes] : failed)
+        save(path, bytes);
+}
+
+void DayRecords::SaveNum()
+{
+    retryFailedSaves();
+    save(dayFilePath(day_), DayFile::encode(lists, locks, day_));
 }
 
 void DayRecords::saveIfChanged()
 {
+    retryFailedSaves();
+    const QString path = dayFilePath(day_);
     QByteArray bytes = DayFile::encode(lists, locks, day_);
-    if (pendingPath_.isEmpty() && dayFilePath(day_) == lastSavedPath_ && bytes == lastSavedBytes_)
+    // What is written or on its way need not go again; what failed must.
+    const auto it = saves_.constFind(path);
+    if (it != saves_.cend() && it->state != FileSave::Failed && it->bytes == bytes)
         return;
-    save(bytes);
+    save(path, bytes);
+}
+
+bool DayRecords::finishSaves(qint64 timeoutMs)
+{
+    QString busy;
+    if (!writer_.finish(timeoutMs, &busy)) {
+        std::fprintf(stderr, "ostrel: could not save %s: its write did not finish within %lld s; the file keeps "
+                             "its last complete contents\n",
+                     qPrintable(QDir::toNativeSeparators(busy)), static_cast<long long>(timeoutMs / 1000));
+        std::fflush(stderr);
+    }
+    const auto it = saves_.constFind(dayFilePath(day_));
+    return it != saves_.cend() && it->state == FileSave::Written;
 }
 
 void DayRecords::cmdReset_Click()
 {
     const QDate today = clock_.now().date();
-    if (day_ != today) {
-        const QString path = dayFilePath(day_);
-        QByteArray bytes = DayFile::encode(lists, locks, day_);
-        if (!writeDayFile(path, bytes)) {
-            pendingPath_ = path;
-            pendingBytes_ = std::move(bytes);
-        }
-    }
+    // The ending day's last save goes to the writer before the new day's first.
+    if (day_ != today)
+        save(dayFilePath(day_), DayFile::encode(lists, locks, day_));
     lists.clearLists();
     lists.NextNumber = 1;
     day_ = today;

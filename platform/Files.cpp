@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +17,9 @@
 #include <unistd.h>
 
 namespace {
-qint64 g_failAfter = -1;
+// The test hooks are read by the writer thread too.
+std::atomic<qint64> g_failAfter{-1};
+std::atomic<int> g_syncDelayMs{0};
 std::function<void(const QString&)> g_writeObserver;
 // Files whose last save failed and was reported.
 QSet<QString> g_failingSaves;
@@ -80,35 +83,47 @@ ReadResult read(const QString& path, QByteArray* out, qint64 maxBytes)
 
 bool writeAtomic(const QString& path, const QByteArray& bytes)
 {
+    QString reason;
+    if (!replaceAtomically(path, bytes, &reason)) {
+        reportSaveFailure(path, reason);
+        return false;
+    }
+    reportSaveSuccess(path);
+    return true;
+}
+
+bool replaceAtomically(const QString& path, const QByteArray& bytes, QString* whyNot)
+{
     QSaveFile f(path);
     // The system's own words for why: Qt's text for a failed write is often only
     // "Unknown error".
     const auto why = [&f] { return errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString(); };
     errno = 0;
     if (!f.open(QIODevice::WriteOnly)) {
-        reportSaveFailure(path, why());
+        *whyNot = why();
         return false;
     }
     QByteArray data = bytes;
-    const bool injectFault = g_failAfter >= 0 && g_failAfter < bytes.size();
+    const qint64 failAfter = g_failAfter;
+    const bool injectFault = failAfter >= 0 && failAfter < bytes.size();
     if (injectFault)
-        data.truncate(g_failAfter);
+        data.truncate(failAfter);
     errno = 0;
     if (f.write(data) != data.size() || injectFault) {
-        const QString reason = injectFault ? QStringLiteral("write failed (test)") : why();
+        *whyNot = injectFault ? QStringLiteral("write failed (test)") : why();
         f.cancelWriting();
         f.commit();
-        reportSaveFailure(path, reason);
         return false;
     }
+    if (const int delay = g_syncDelayMs; delay > 0)
+        ::usleep(useconds_t(delay) * 1000);
     // QSaveFile flushes and fsyncs the temporary file before the rename.
     errno = 0;
     if (!f.commit()) {
-        reportSaveFailure(path, why());
+        *whyNot = why();
         return false;
     }
     syncFolder(path);
-    reportSaveSuccess(path);
     if (g_writeObserver)
         g_writeObserver(path);
     return true;
@@ -122,15 +137,34 @@ bool keepAside(const QString& path, const QDateTime& now, QString* aside)
     if (::lstat(name.constData(), &st) != 0)
         return true;
     const QString base = path + QStringLiteral(".damaged-") + now.toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString candidate = base;
-    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
-        candidate = base + QLatin1Char('-') + QString::number(n);
-    // Where links are not supported, a rename moves it.
-    const QByteArray asideName = QFile::encodeName(candidate);
-    if (::link(name.constData(), asideName.constData()) != 0 && ::rename(name.constData(), asideName.constData()) != 0)
-        return false;
-    *aside = candidate;
-    return true;
+    // Two copies kept in the same second get "-2", "-3", ...: link and renameat2
+    // refuse a name that is taken themselves, so no test-then-act race loses one.
+    for (int n = 1; n <= 9999; ++n) {
+        const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        const QByteArray asideName = QFile::encodeName(candidate);
+        if (::link(name.constData(), asideName.constData()) == 0) {
+            *aside = candidate;
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        // Where links are not supported (a folder), a rename moves it.
+        int moved = ::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, asideName.constData(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL) {
+            // A file system without the flag: a plain rename, over no name that is taken.
+            struct stat taken = {};
+            if (::lstat(asideName.constData(), &taken) == 0)
+                continue;
+            moved = ::rename(name.constData(), asideName.constData());
+        }
+        if (moved == 0) {
+            *aside = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 bool keepDamagedAside(const QString& path, const QDateTime& now)
@@ -226,6 +260,7 @@ int removeStaleTemporaries(const QString& folder, const std::function<bool(const
 }
 
 void failWritesAfterBytesForTesting(qint64 bytes) { g_failAfter = bytes; }
+void delaySyncsForTesting(int ms) { g_syncDelayMs = ms; }
 void observeWritesForTesting(std::function<void(const QString& path)> observer) { g_writeObserver = std::move(observer); }
 
 } // namespace Files

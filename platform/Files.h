@@ -23,6 +23,10 @@ ReadResult read(const QString& path, QByteArray* out, qint64 maxBytes = DefaultM
 // rename over the old one, sync the folder. On failure the old file is whole, and
 // stderr says which file and why (reportSaveFailure).
 bool writeAtomic(const QString& path, const QByteArray& bytes);
+// writeAtomic without a word on stderr: *whyNot gets the reason of a failure. Safe
+// on any thread (the day file's writer thread uses it; reporting stays with the
+// interface thread).
+bool replaceAtomically(const QString& path, const QByteArray& bytes, QString* whyNot);
 
 // Before a file that could not be read whole is first replaced: keeps it beside
 // itself as "<name>.damaged-<yyyyMMdd-hhmmss>" (then "-2", "-3", ... when taken), a
@@ -58,7 +62,11 @@ int removeStaleTemporaries(const QString& folder, const std::function<bool(const
 
 // Test hook: the next writes fail after this many bytes (negative: never).
 void failWritesAfterBytesForTesting(qint64 bytes);
-// Test hook: told the path of every file that writeAtomic replaced, in order.
+// Test hook: told the path of every file that writeAtomic replaced, in order, on
+// the thread that wrote it.
 void observeWritesForTesting(std::function<void(const QString& path)> observer);
+// Test hook: every write waits this long (ms) in its sync step before the rename,
+// as on a disk that is busy; 0: no wait.
+void delaySyncsForTesting(int ms);
 
 } // namespace Files

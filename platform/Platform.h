@@ -4,6 +4,7 @@
 class Clock;
 class EventPump;
 class FileChooser;
+class FileWriter;
 class MessageBoxes;
 class SerialPort;
 class SettingsStore;
@@ -23,6 +24,8 @@ public:
     virtual std::unique_ptr<Timer> createTimer() = 0;
     virtual std::unique_ptr<WavePlayer> createWavePlayer() = 0;
     virtual FileChooser& fileChooser() = 0;
+    // Writes the day's saves off the interface thread, in the order handed over.
+    virtual FileWriter& fileWriter() = 0;
     // Ends the program at once, after the closing steps have saved everything, with
     // the process's exit status.
     virtual void endProgram(int status = 0) = 0;

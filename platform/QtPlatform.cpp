@@ -226,7 +226,14 @@ void QtPlatform::endProgram(int status)
 {
     settings_.sync();
     // A fatal box ends the program with 1 whatever the closing steps managed.
-    std::exit(boxes_.fatalShown() ? 1 : status);
+    const int code = boxes_.fatalShown() ? 1 : status;
+    // A writer still held by a hung disk must not meet the statics that exit
+    // destroys: the process ends without them (the old file is whole either way).
+    if (writer_.gaveUp()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    std::exit(code);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "MessageBoxes.h"
 #include "Platform.h"
 #include "QtFileChooser.h"
+#include "QtFileWriter.h"
 #include "QtWavePlayer.h"
 #include "SerialPort.h"
 #include "SettingsStore.h"
@@ -111,6 +112,7 @@ public:
     std::unique_ptr<Timer> createTimer() override { return std::make_unique<QtTimer>(); }
     std::unique_ptr<WavePlayer> createWavePlayer() override { return std::make_unique<QtWavePlayer>(); }
     FileChooser& fileChooser() override { return chooser_; }
+    FileWriter& fileWriter() override { return writer_; }
     void endProgram(int status = 0) override;
 
 private:
@@ -120,6 +122,7 @@ private:
     QtMessageBoxes boxes_;
     QtSerialPort serial_;
     QtFileChooser chooser_;
+    QtFileWriter writer_;
 };
 
 // Runs handler from the event loop on SIGTERM or SIGINT, so a system shut-down

@@ -6,6 +6,7 @@
 #include "SerialPort.h"
 #include "SettingsStore.h"
 #include "SimFileChooser.h"
+#include "SimFileWriter.h"
 #include "SimWavePlayer.h"
 #include "Timer.h"
 
@@ -120,6 +121,7 @@ public:
     std::unique_ptr<Timer> createTimer() override;
     std::unique_ptr<WavePlayer> createWavePlayer() override { return std::make_unique<SimWavePlayer>(audio_); }
     FileChooser& fileChooser() override { return chooser_; }
+    FileWriter& fileWriter() override { return writer_; }
     void endProgram(int status = 0) override
     {
         ended_ = true;
@@ -137,6 +139,7 @@ public:
     SimMessageBoxes& simBoxes() { return boxes_; }
     SimAudio& simAudio() { return audio_; }
     SimFileChooser& simChooser() { return chooser_; }
+    SimFileWriter& simWriter() { return writer_; }
 
     qint64 nowMs() const { return clock_.nowMs; }
     // Runs fn at a virtual instant (inside whatever wait reaches it).
@@ -155,6 +158,7 @@ private:
     SimSerialPort serial_;
     SimAudio audio_;
     SimFileChooser chooser_;
+    SimFileWriter writer_;
     bool ended_ = false;
     std::multimap<std::pair<qint64, quint64>, std::function<void()>> events_;
     quint64 seq_ = 0;

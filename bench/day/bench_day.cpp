@@ -1,18 +1,30 @@
-// Times SaveNum (the whole day, atomic: temporary file, sync, rename, folder sync)
-// and LoadNum of a full day file, and the 1-second save check of a busy hall in a
-// second with a change (it saves) and in one without (it only compares); prints
-// median, 90th percentile and worst.
+// Times SaveNum written at once (the whole day, atomic: temporary file, sync,
+// rename, folder sync) and LoadNum of a full day file, and the 1-second save check
+// of a busy hall in a second with a change (it saves) and in one without (it only
+// compares); then what a save costs the interface thread with the writer thread;
+// prints median, 90th percentile and worst.
 // Usage: bench_day [runs] [folder]; the folder defaults to a temporary one.
+//
+// bench_day stall [seconds] [folder]: the interface thread's view of a busy hall
+// for that long (default 60): a list change and the save check every second, the
+// 50-second save, and a 10 ms timer whose longest stall is reported, with how
+// many saves the writer wrote. Run it beside a loaded disk. `stall-inline` writes
+// on the interface thread instead, as the console did before its writer thread.
 #include "DayRecords.h"
+#include "Files.h"
+#include "QtFileWriter.h"
 #include "SimPlatform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -45,25 +57,108 @@ void report(const char* what, std::vector<double> ms)
                 ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back());
 }
 
+// A change to the lists, as a busy hall makes one every second.
+void changeSomething(DayLists& lists, int i)
+{
+    NumList& list = lists.TableNums[1 + i % DayLists::Counters];
+    const int slot = 1 + i % NumList::Slots;
+    list.setStatus(slot, list.status(slot) == NumList::Closed ? NumList::Called : NumList::Closed);
+}
+
+// The day records of a full day, saved by writer into folder.
+std::unique_ptr<DayRecords> fullDay(Clock& clock, FileWriter& writer, const QString& folder)
+{
+    auto day = std::make_unique<DayRecords>(clock, writer, folder);
+    day->InitDefault();
+    fillFullDay(day->lists);
+    return day;
+}
+
+SimClock benchClock()
+{
+    SimClock clock;
+    clock.wallAtZero = QDateTime(QDate(2014, 5, 13), QTime(10, 0));
+    return clock;
+}
+
+int stall(int seconds, const QString& folder, bool inline_)
+{
+    SimClock clock = benchClock();
+    QtFileWriter thread;
+    SimFileWriter atOnce;
+    FileWriter& writer = inline_ ? static_cast<FileWriter&>(atOnce) : thread;
+    const auto records = fullDay(clock, writer, folder);
+    DayRecords& day = *records;
+
+    QElapsedTimer run;
+    run.start();
+    qint64 last = 0;
+    std::vector<double> gaps;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = run.nsecsElapsed();
+        if (last)
+            gaps.push_back((now - last) / 1e6);
+        last = now;
+    });
+    ticks.start(10);
+    int changes = 0;
+    QTimer second;
+    QObject::connect(&second, &QTimer::timeout, [&] {
+        changeSomething(day.lists, changes++);
+        day.saveIfChanged();
+        if (changes % 50 == 0)
+            day.SaveNum();
+        if (changes >= seconds)
+            QCoreApplication::quit();
+    });
+    second.start(1000);
+    int writes = 0;
+    Files::observeWritesForTesting([&](const QString&) { ++writes; }); // on the writer's thread
+    QCoreApplication::exec();
+    if (!day.finishSaves(10000)) {
+        std::fprintf(stderr, "the writer did not finish\n");
+        return 1;
+    }
+    Files::observeWritesForTesting(nullptr);
+    std::vector<double> stalls;
+    for (double g : gaps)
+        stalls.push_back(std::max(0.0, g - 10.0));
+    std::printf("day file %s\n", qPrintable(day.dayFilePath(day.day())));
+    std::printf("%d s, %d changes, %d saves written\n", seconds, changes, writes);
+    report("10ms gap", gaps);
+    report("stall", stalls);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    QCoreApplication app(argc, argv);
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    const bool stalls = mode == "stall" || mode == "stall-inline";
+    const int first = stalls ? 2 : 1; // the first argument after the mode
+    const int count = argc > first ? std::max(1, std::atoi(argv[first])) : stalls ? 60 : 200;
     QTemporaryDir tmp;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.path();
+    const QString folder = argc > first + 1 ? QString::fromLocal8Bit(argv[first + 1]) : tmp.path();
+    if (stalls)
+        return stall(count, folder, mode == "stall-inline");
+    const int runs = count;
 
-    SimClock clock;
-    clock.wallAtZero = QDateTime(QDate(2014, 5, 13), QTime(10, 0));
-    DayRecords day(clock, folder);
-    day.InitDefault();
-    fillFullDay(day.lists);
+    SimClock clock = benchClock();
+    // Written at once, on this thread: what each save costs the disk.
+    SimFileWriter atOnce;
+    const auto saved = fullDay(clock, atOnce, folder);
+    DayRecords& day = *saved;
 
     std::vector<double> save, load;
     QElapsedTimer t;
     for (int i = 0; i < runs; ++i) {
         t.start();
-        if (!day.SaveNum()) {
+        day.SaveNum();
+        if (!day.finishSaves(0)) {
             std::fprintf(stderr, "save failed in %s\n", qPrintable(folder));
             return 1;
         }
@@ -74,9 +169,7 @@ int main(int argc, char** argv)
     // only compares the day with what was last written.
     std::vector<double> changed, quiet;
     for (int i = 0; i < runs; ++i) {
-        NumList& list = day.lists.TableNums[1 + i % DayLists::Counters];
-        const int slot = 1 + i % NumList::Slots;
-        list.setStatus(slot, list.status(slot) == NumList::Closed ? NumList::Called : NumList::Closed);
+        changeSomething(day.lists, i);
         t.start();
         day.saveIfChanged();
         changed.push_back(t.nsecsElapsed() / 1e6);
@@ -84,7 +177,25 @@ int main(int argc, char** argv)
         day.saveIfChanged();
         quiet.push_back(t.nsecsElapsed() / 1e6);
     }
-    DayRecords loaded(clock, folder);
+    // With the writer thread, the interface thread only encodes and hands over.
+    std::vector<double> handed;
+    {
+        // A folder of its own: the day file above is not this day records' own.
+        const QString aside = QDir(folder).filePath(QStringLiteral("threaded"));
+        QDir().mkpath(aside);
+        QtFileWriter thread;
+        const auto threaded = fullDay(clock, thread, aside);
+        for (int i = 0; i < runs; ++i) {
+            changeSomething(threaded->lists, i);
+            t.start();
+            threaded->saveIfChanged();
+            handed.push_back(t.nsecsElapsed() / 1e6);
+            // One save a second in service: each one lands before the next.
+            QString busy;
+            thread.finish(10000, &busy);
+        }
+    }
+    DayRecords loaded(clock, atOnce, folder);
     int resets = 0;
     loaded.showStartNumberDialog = [&] { ++resets; };
     for (int i = 0; i < runs; ++i) {
@@ -102,5 +213,6 @@ int main(int argc, char** argv)
     report("LoadNum", load);
     report("changed", changed);
     report("quiet", quiet);
+    report("handover", handed);
     return 0;
 }

@@ -187,3 +187,47 @@ TEST_F(ClockTimer, FiftySecondStepPollsMissedCountersAgainAndSaves)
     EXPECT_EQ(console->link.NoReplyCount[3], 0);
     EXPECT_EQ(console->link.NoReplyCount[15], 0);
 }
+
+// The 1-second save through the console's own timers: a change to the lists is on
+// disk a second later, and so is the ending day's save that failed at midnight,
+// long before the next 50-second save.
+TEST_F(ClockTimer, TheDayIsOnDiskASecondAfterAChangeAndAfterAFailedMidnightSave)
+{
+    const QDate ending(2026, 12, 14);
+    struct Case {
+        const char* what;
+        QTime startAt;
+        qint64 issuedAtMs;
+        qint64 failingFromMs, failingUntilMs; // every write fails between (-1: none)
+        qint64 lookAtMs;
+    };
+    const Case cases[] = {
+        {"a ticket issued", QTime(10, 0, 0), 20300, -1, -1, 21300},
+        // Midnight is the clock tick at 20 s; the saves of the last seconds before it
+        // and the midnight save fail, the disk is back half a second later.
+        {"the midnight save failed", QTime(23, 59, 40), 16300, 15000, 20500, 21500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.filePath(name));
+        start(c.startAt, ending);
+        if (c.failingFromMs >= 0) {
+            sim().schedule(c.failingFromMs, [] { Files::failWritesAfterBytesForTesting(10); });
+            sim().schedule(c.failingUntilMs, [] { Files::failWritesAfterBytesForTesting(-1); });
+        }
+        sim().schedule(c.issuedAtMs, [this] { console->day.lists.AddTicketToKey(1, "1005"); });
+        testing::internal::CaptureStderr();
+        sim().advance(c.lookAtMs);
+        testing::internal::GetCapturedStderr();
+        Files::failWritesAfterBytesForTesting(-1);
+
+        QFile f(QDir(dir.path()).filePath(DayFile::fileName(ending)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        DayLists saved;
+        KeyLocks locks;
+        ASSERT_TRUE(DayFile::decode(f.readAll(), DayFile::dayStamp(ending), saved, locks));
+        ASSERT_NE(saved.FirstWaitingInKey(1), 0);
+        EXPECT_EQ(saved.KeyNums[1].num(saved.FirstWaitingInKey(1)), "1005");
+    }
+}

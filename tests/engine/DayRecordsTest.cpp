@@ -29,7 +29,7 @@ protected:
     {
         sim.simClock().wallAtZero = at;
         sim.simClock().nowMs = 0;
-        day = std::make_unique<DayRecords>(sim.clock(), dir.path());
+        day = std::make_unique<DayRecords>(sim.clock(), sim.fileWriter(), dir.path());
         day->showStartNumberDialog = [this] { ++dialogsShown; };
         day->InitDefault();
         day->LoadNum();
@@ -45,6 +45,12 @@ protected:
         saveTimer = sim.createTimer();
         saveTimer->onTimeout = [this] { day->onSaveTick(noReply); };
         saveTimer->start(50000);
+    }
+    // A save as the exit makes it: handed over, then waited for; true when written.
+    bool saveNow()
+    {
+        day->SaveNum();
+        return day->finishSaves(0);
     }
     QString path(QDate d) const { return QDir(dir.path()).filePath(DayFile::fileName(d)); }
     void TearDown() override { Files::failWritesAfterBytesForTesting(-1); }
@@ -79,7 +85,7 @@ TEST_F(DayRecordsTest, RestartTheSameDayBringsEverythingBack)
     day->lists.TableNums[5].setTimeStamp(1, "08:01:00    13/05/14");
     day->locks.chkLock[4] = 1;
     day->locks.optLock = 1;
-    ASSERT_TRUE(day->SaveNum());
+    ASSERT_TRUE(saveNow());
     const QByteArray saved = readAll(path(May13));
 
     start(QDateTime(May13, QTime(15, 0)));
@@ -87,7 +93,7 @@ TEST_F(DayRecordsTest, RestartTheSameDayBringsEverythingBack)
     EXPECT_EQ(day->lists.NextNumber, 42);
     EXPECT_EQ(day->lists.TableNums[5].num(1), "2041");
     EXPECT_EQ(day->locks.chkLock[4], 1);
-    ASSERT_TRUE(day->SaveNum());
+    ASSERT_TRUE(saveNow());
     EXPECT_EQ(readAll(path(May13)), saved);
 }
 
@@ -187,7 +193,7 @@ TEST_F(DayRecordsTest, ResetThenExitSavesTheClearedDay)
     day->cmdReset_Click();
     EXPECT_FALSE(day->AutoPrintDone);
     EXPECT_EQ(day->TimePlayed, (std::array<bool, 4>{}));
-    ASSERT_TRUE(day->SaveNum()); // the exit save
+    ASSERT_TRUE(saveNow()); // the exit save
     start(QDateTime(May13, QTime(9, 1)));
     EXPECT_EQ(day->lists.FirstWaitingInKey(1), 0);
     EXPECT_EQ(day->lists.NextNumber, 1);
@@ -235,11 +241,11 @@ TEST_F(DayRecordsTest, AMissedMidnightMinuteStillRollsOver)
 TEST_F(DayRecordsTest, AFailedSaveLeavesTheOldFileAndIsTriedAgain)
 {
     start(QDateTime(May13, QTime(10, 0)));
-    ASSERT_TRUE(day->SaveNum());
+    ASSERT_TRUE(saveNow());
     const QByteArray before = readAll(path(May13));
     day->lists.AddTicketToKey(1, "1001");
     Files::failWritesAfterBytesForTesting(1000);
-    EXPECT_FALSE(day->SaveNum());
+    EXPECT_FALSE(saveNow());
     EXPECT_EQ(readAll(path(May13)), before);
     Files::failWritesAfterBytesForTesting(-1);
     day->onSaveTick(noReply);
@@ -259,7 +265,7 @@ TEST_F(DayRecordsTest, AFailedRollOverSaveIsRetriedIntoTheEndingDaysFile)
     EXPECT_EQ(day->day(), May13.addDays(1));
     EXPECT_FALSE(QFile::exists(path(May13)));
     Files::failWritesAfterBytesForTesting(-1);
-    ASSERT_TRUE(day->SaveNum());
+    ASSERT_TRUE(saveNow());
     DayLists back;
     KeyLocks locks;
     EXPECT_TRUE(DayFile::decode(readAll(path(May13)), DayFile::dayStamp(May13), back, locks));
@@ -372,6 +378,20 @@ TEST_F(DayRecordsTest, ChangesAreOnDiskWithinASecondAtMostOneSaveASecond)
     sim.advance(1000);
     EXPECT_NE(readAll(path(May13)), DayFile::encode(l, day->locks, May13));
     Files::failWritesAfterBytesForTesting(-1);
+    sim.advance(1000);
+    EXPECT_EQ(readAll(path(May13)), DayFile::encode(l, day->locks, May13));
+
+    // The same when the failure comes back later, from a disk that was slow: the
+    // bytes handed over are not what the file holds, and go again a second later.
+    l.AddTicketToKey(2, "2003");
+    sim.simWriter().hang();
+    sim.advance(1000);
+    Files::failWritesAfterBytesForTesting(10);
+    testing::internal::CaptureStderr();
+    sim.simWriter().release();
+    testing::internal::GetCapturedStderr();
+    Files::failWritesAfterBytesForTesting(-1);
+    EXPECT_NE(readAll(path(May13)), DayFile::encode(l, day->locks, May13));
     sim.advance(1000);
     EXPECT_EQ(readAll(path(May13)), DayFile::encode(l, day->locks, May13));
 

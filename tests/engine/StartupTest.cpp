@@ -176,21 +176,39 @@ TEST(Startup, RemovesOnlyTheTemporariesOfItsOwnInterruptedSaves)
 }
 
 // The exit status tells whoever started the console whether the day's tickets
-// reached the disk: 1 when the day file could not be written at exit.
+// reached the disk: 1 when the day file could not be written at exit, or when its
+// writer did not finish (a disk that hangs): stderr names the file, whose old
+// contents stay whole.
 TEST(Shutdown, ExitStatusSaysWhetherTheDayFileWasWritten)
 {
-    for (const bool diskFull : {false, true}) {
-        SCOPED_TRACE(diskFull ? "day file not written" : "day file written");
+    enum Disk { Fine, Full, Hung };
+    for (const Disk disk : {Fine, Full, Hung}) {
+        SCOPED_TRACE(disk == Fine ? "day file written" : disk == Full ? "disk full" : "disk hung");
         SimPlatform sim;
         QTemporaryDir data;
         Console console(sim, data.path());
         console.day.InitDefault();
+        console.day.LoadNum();
+        console.day.SaveNum(); // the fresh day, on disk
+        const QString file = console.day.dayFilePath(console.day.day());
+        QFile before(file);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray old = before.readAll();
         console.day.lists.AddTicketToKey(1, "1001");
-        Files::failWritesAfterBytesForTesting(diskFull ? 100 : -1);
+        Files::failWritesAfterBytesForTesting(disk == Full ? 100 : -1);
+        if (disk == Hung)
+            sim.simWriter().hang();
+        testing::internal::CaptureStderr();
         console.cmdExit_Click();
+        const std::string err = testing::internal::GetCapturedStderr();
         Files::failWritesAfterBytesForTesting(-1);
         ASSERT_TRUE(sim.hasEnded());
-        EXPECT_EQ(sim.exitStatus, diskFull ? 1 : 0);
-        EXPECT_EQ(QFile::exists(console.day.dayFilePath(console.day.day())), !diskFull);
+        EXPECT_EQ(sim.exitStatus, disk == Fine ? 0 : 1);
+        QFile after(file);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll() == old, disk != Fine) << "the old file stays whole";
+        if (disk != Fine)
+            EXPECT_NE(err.find("could not save " + QDir::toNativeSeparators(file).toStdString()), std::string::npos)
+                << err;
     }
 }

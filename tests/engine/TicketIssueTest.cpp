@@ -366,7 +366,10 @@ TEST_F(TicketIssueTest, PrintDirectLengthsAndPrinters)
 
 // The exit (a SIGTERM, Exit) runs its closing steps inside the printer's wait, as
 // the last piece of a ticket has reached the printer: the issued ticket is saved as
-// waiting, with the running number past it. A notice is no ticket.
+// waiting, with the running number past it. A notice is no ticket. A day reset
+// (Reset, midnight) while the ticket prints empties its slot: the new day gets no
+// waiting entry without a number, whether the program exits or is killed then
+// (what the 1-second save wrote is what a kill leaves).
 TEST(TicketIssueExit, AnExitAsTheLastPieceReachesThePrinterSavesTheTicketAsWaiting)
 {
     struct Case {
@@ -375,13 +378,18 @@ TEST(TicketIssueExit, AnExitAsTheLastPieceReachesThePrinterSavesTheTicketAsWaiti
         const char* closeHours;
         QByteArray lastCode; // the code of the last frame to 254
         int lastCount;       // how many frames of that code, the last one included
+        bool resetWhilePrinting;
+        bool killed;         // not the closing steps: the disk as the last save left it
         bool savedWaiting;
     };
     const int noticePieces = int((TicketTexts::Print_OutTime(SimClock().wallAtZero).size() + 7) / 8);
     const Case cases[] = {
-        {"whole text", 0, "17:00", "F2", 41, true},
-        {"stored layout", 1, "17:00", "F1", 1, true},
-        {"out-of-hours notice", 0, "08:30", "F2", noticePieces, false},
+        {"whole text", 0, "17:00", "F2", 41, false, false, true},
+        {"stored layout", 1, "17:00", "F1", 1, false, false, true},
+        {"out-of-hours notice", 0, "08:30", "F2", noticePieces, false, false, false},
+        {"whole text, reset while it prints, exit", 0, "17:00", "F2", 41, true, false, false},
+        {"whole text, reset while it prints, kill", 0, "17:00", "F2", 41, true, true, false},
+        {"stored layout, reset while it prints, exit", 1, "17:00", "F1", 1, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -397,6 +405,7 @@ TEST(TicketIssueExit, AnExitAsTheLastPieceReachesThePrinterSavesTheTicketAsWaiti
 
         const auto busListens = sim.simSerial().onByteWritten;
         int seen = 0;
+        bool ended = false;
         qsizetype framesBefore = 0;
         sim.simSerial().onByteWritten = [&](char ch) {
             busListens(ch);
@@ -404,19 +413,38 @@ TEST(TicketIssueExit, AnExitAsTheLastPieceReachesThePrinterSavesTheTicketAsWaiti
                 return;
             framesBefore = bus.sent.size();
             const QByteArray& f = bus.sent.last().frame;
-            if (FrameHexByte(f, 1) == 254 && codeOf(f) == c.lastCode && ++seen == c.lastCount)
-                sim.scheduleIn(0, [&] { console.Form_QueryUnload(); });
+            if (c.resetWhilePrinting && FrameHexByte(f, 1) == 254 && framesBefore == 1)
+                sim.scheduleIn(0, [&] { console.day.cmdReset_Click(); });
+            if (FrameHexByte(f, 1) == 254 && codeOf(f) == c.lastCode && ++seen == c.lastCount) {
+                if (c.killed)
+                    sim.scheduleIn(0, [&] { console.day.saveIfChanged(); ended = true; });
+                else
+                    sim.scheduleIn(0, [&] { console.Form_QueryUnload(); });
+            }
         };
         console.link.PollAddr = 255;
         sim.simSerial().deliver(BuildTavoFrame(255, "0B", "0200" "00000"));
-        ASSERT_TRUE(sim.hasEnded());
-        EXPECT_EQ(sim.exitStatus, 0);
+        if (c.killed) {
+            ASSERT_TRUE(ended);
+        } else {
+            ASSERT_TRUE(sim.hasEnded());
+            EXPECT_EQ(sim.exitStatus, 0);
+        }
 
         QFile f(console.day.dayFilePath(console.day.day()));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         DayLists saved;
         KeyLocks locks;
         ASSERT_TRUE(DayFile::decode(f.readAll(), DayFile::dayStamp(console.day.day()), saved, locks));
+        for (int k = 1; k <= DayLists::Keys; ++k) {
+            for (int j = 1; j <= NumList::Slots; ++j) {
+                if (saved.KeyNums[k].status(j) == NumList::Waiting)
+                    EXPECT_NE(saved.KeyNums[k].num(j).trimmed(), "") << "a waiting entry without a number, key "
+                                                                     << k << " slot " << j;
+            }
+        }
+        if (c.resetWhilePrinting)
+            continue; // the ticket belongs to the day that ended
         EXPECT_EQ(saved.NextNumber, 6) << "the number is used up either way";
         EXPECT_EQ(saved.KeyNums[2].status(1), c.savedWaiting ? NumList::Waiting : NumList::Empty);
         EXPECT_EQ(saved.KeyNums[2].NextIdx, c.savedWaiting ? 2 : 1);

@@ -1,9 +1,15 @@
 #include "Files.h"
+#include "QtFileWriter.h"
+#include "TestApplication.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +19,8 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -222,4 +230,170 @@ TEST(Files, TheLockIsRefusedToASecondProcessAndFreedWhenTheHolderDies)
     EXPECT_FALSE(reason.isEmpty());
     ::close(ready[0]);
     ::close(ready[1]);
+}
+
+// Two damaged copies of one file kept aside in the same second both stay: the
+// second gets a number instead of taking the first one's name.
+TEST(Files, CopiesKeptAsideInTheSameSecondAreAllKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("140513num.txt");
+    const QDateTime now(QDate(2014, 5, 13), QTime(10, 0, 7));
+    const QString base = path + ".damaged-20140513-100007";
+    const struct {
+        QByteArray content;
+        QString keptAs;
+    } cases[] = {
+        {"first damaged copy", base},
+        {"second, the same second", base + "-2"},
+        {"third", base + "-3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content.constData());
+        ASSERT_TRUE(Files::writeAtomic(path, c.content));
+        QString aside;
+        ASSERT_TRUE(Files::keepAside(path, now, &aside));
+        EXPECT_EQ(aside, c.keptAs);
+    }
+    for (const auto& c : cases) {
+        QByteArray got;
+        ASSERT_EQ(Files::read(c.keptAs, &got), Files::ReadResult::Ok);
+        EXPECT_EQ(got, c.content);
+    }
+}
+
+namespace {
+
+// Runs the event loop until done() holds, at most timeoutMs.
+bool runEventsUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QByteArray got;
+    Files::read(path, &got);
+    return got;
+}
+
+// The real writer, a day file with old contents, and the test hooks back to
+// their idle state afterwards, whatever the test did.
+class FileWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        ASSERT_TRUE(Files::writeAtomic(path, "old"));
+    }
+    void TearDown() override
+    {
+        Files::delaySyncsForTesting(0);
+        Files::failWritesAfterBytesForTesting(-1);
+        Files::observeWritesForTesting(nullptr);
+        QString busy;
+        writer.finish(10000, &busy);
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("140513num.txt");
+    QtFileWriter writer;
+};
+
+} // namespace
+
+// A sync that takes 800 ms (a busy disk) runs on the writer's thread: the
+// interface thread's 10 ms timer goes on ticking meanwhile, and the save lands,
+// told on the interface thread.
+TEST_F(FileWriterTest, ASlowSyncDoesNotHoldTheInterfaceThread)
+{
+    const QByteArray day(527906, 'd');
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = -1, longestGap = 0;
+    int ticksWhileOld = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (lastTick >= 0)
+            longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+        ticksWhileOld += contentOf(path) == "old" ? 1 : 0;
+    });
+    ticks.start(10);
+    runEventsUntil([&] { return lastTick >= 0; }, 1000);
+
+    Files::delaySyncsForTesting(800);
+    std::optional<bool> told;
+    std::thread::id toldOn;
+    QElapsedTimer saving;
+    saving.start();
+    writer.write(path, day, [&](bool written) {
+        told = written;
+        toldOn = std::this_thread::get_id();
+    });
+    ASSERT_TRUE(runEventsUntil([&] { return told.has_value(); }, 5000));
+    const qint64 took = saving.elapsed();
+    ticks.stop();
+
+    EXPECT_TRUE(*told);
+    EXPECT_EQ(toldOn, std::this_thread::get_id()) << "told on the interface thread";
+    EXPECT_EQ(contentOf(path), day) << "the save landed";
+    EXPECT_GE(took, 800) << "the slow sync ran while the timer was watched";
+    EXPECT_GT(ticksWhileOld, 20) << "the timer ticked while the save was syncing";
+    // Blocked, the timer would miss the whole 800 ms.
+    EXPECT_LT(longestGap, 400) << "the interface thread stalled for " << longestGap << " ms";
+}
+
+// Files are written in the order they were handed over; newer bytes of a file
+// still waiting replace the older ones in their place, and the older ones' done
+// is never told.
+TEST_F(FileWriterTest, WritesInOrderAndTheNewestBytesOfAWaitingFileReplaceTheOlder)
+{
+    const auto file = [&](const char* name) { return dir.filePath(name); };
+    std::mutex m;
+    QStringList written; // told on the writer's thread
+    Files::observeWritesForTesting([&](const QString& p) {
+        std::lock_guard lock(m);
+        written << QFileInfo(p).fileName();
+    });
+    QStringList told;
+    const auto tell = [&](const char* what) { return [&told, what](bool ok) { told << (what + QString(ok ? "" : " failed")); }; };
+    Files::delaySyncsForTesting(300); // the first file is still syncing while the rest are handed over
+    writer.write(file("x"), "x1", tell("x1"));
+    QThread::msleep(100);
+    writer.write(file("a"), "a1", tell("a1"));
+    writer.write(file("b"), "b1", tell("b1"));
+    writer.write(file("a"), "a2", tell("a2"));
+    writer.write(file("x"), "x2", tell("x2")); // x1 is being written: x2 comes after it
+    QString busy;
+    ASSERT_TRUE(writer.finish(10000, &busy));
+    EXPECT_EQ(written, (QStringList{"x", "a", "b", "x"}));
+    EXPECT_EQ(told, (QStringList{"x1", "a2", "b1", "x2"}));
+    EXPECT_EQ(contentOf(file("a")), "a2");
+    EXPECT_EQ(contentOf(file("x")), "x2");
+}
+
+// A disk that hangs: the exit's wait for the writer gives up at its bound and
+// names the file; the file keeps its old contents whole.
+TEST_F(FileWriterTest, AHungWriteIsGivenUpAtTheBoundAndNamed)
+{
+    Files::delaySyncsForTesting(1500);
+    writer.write(path, "new", {});
+    QElapsedTimer waited;
+    waited.start();
+    QString busy;
+    EXPECT_FALSE(writer.finish(300, &busy));
+    EXPECT_LT(waited.elapsed(), 2000);
+    EXPECT_EQ(busy, path);
+    EXPECT_EQ(contentOf(path), "old");
+    Files::delaySyncsForTesting(0);
+    EXPECT_TRUE(writer.finish(10000, &busy)); // the disk came back
+    EXPECT_EQ(contentOf(path), "new");
 }

@@ -118,7 +118,7 @@ TEST(KesmarProgram, SigtermAndSigintEndItCleanly)
     }
 }
 
-TEST(KesmarProgram, PlayingAClipSaysNothingOnStderrOfTheMissingSoundServerOrPlatform)
+TEST(KesmarProgram, PlayingAClipSaysNothingOnStderrOfTheMissingSoundServerPlatformOrRuntimeFolder)
 {
     RunningBoard board;
     // The board reads its folder at start-up: a clip every second from the next start.
@@ -127,13 +127,17 @@ TEST(KesmarProgram, PlayingAClipSaysNothingOnStderrOfTheMissingSoundServerOrPlat
     QFile::copy(TEST_FIXTURES "/clip.mp4", board.dir.path() + "/VIDEOS/1.mp4");
     board.process.kill();
     board.process.waitForFinished();
+    // As the README runs it, as root: without XDG_RUNTIME_DIR, which Qt reports.
+    QProcessEnvironment env = board.process.processEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    board.process.setProcessEnvironment(env);
     board.process.start(TEST_BIN_DIR "/kesmar", {"--dir", board.dir.path(), "--port", QString::number(board.port)});
     ASSERT_TRUE(board.process.waitForStarted());
     QTest::qWait(4000);
     ::kill(pid_t(board.process.processId()), SIGTERM);
     ASSERT_TRUE(board.process.waitForFinished(10000));
     const QByteArray err = board.process.readAllStandardError();
-    for (const char *noise : {"does not support", "Failed to connect", "PulseAudio"})
+    for (const char *noise : {"does not support", "Failed to connect", "PulseAudio", "XDG_RUNTIME_DIR"})
         EXPECT_FALSE(err.contains(noise)) << err.constData();
 }
 

@@ -1,6 +1,7 @@
 #include "BoardTestSupport.h"
 #include "MediaClipPlayer.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <csignal>
@@ -85,6 +86,56 @@ TEST(KesmarProgram, AnswersCallsAndServesOneSenderAtATime)
     first.disconnectFromHost();
     EXPECT_EQ(board.callOnNewConnection("ZEL-SEND DATA:300103"), "CMDOK");
     EXPECT_EQ(board.process.state(), QProcess::Running);
+}
+
+// The demo's sender (scripts/board-call), as a sender should be: a call made while
+// another sender is connected is refused, and tried again until the board listens
+// again; one refused for more than 2 seconds is given up and said on stderr.
+TEST(KesmarProgram, TheDemoSenderRetriesARefusedCallAndSaysWhenItGivesOneUp)
+{
+    RunningBoard board;
+    const auto startCall = [&board](QProcess &sender, const QString &ticket) {
+        sender.start(TEST_SCRIPTS_DIR "/board-call", {ticket, "03", QString::number(board.port)});
+        return sender.waitForStarted();
+    };
+    {
+        SCOPED_TRACE("the other sender leaves after 0.5 s");
+        QTcpSocket other;
+        ASSERT_TRUE(board.connect(other));
+        EXPECT_EQ(RunningBoard::call(other, "ZEL-SEND DATA:100101"), "CMDOK");
+        QProcess sender;
+        ASSERT_TRUE(startCall(sender, "2005"));
+        QTest::qWait(500);
+        EXPECT_EQ(sender.state(), QProcess::Running) << "waits while refused";
+        other.disconnectFromHost();
+        ASSERT_TRUE(sender.waitForFinished(5000));
+        EXPECT_EQ(sender.exitCode(), 0) << sender.readAllStandardError().constData();
+        EXPECT_EQ(sender.readAllStandardError(), "");
+    }
+    {
+        SCOPED_TRACE("the other sender stays");
+        QTcpSocket other;
+        ASSERT_TRUE(board.connect(other));
+        EXPECT_EQ(RunningBoard::call(other, "ZEL-SEND DATA:100101"), "CMDOK");
+        QProcess sender;
+        QElapsedTimer took;
+        took.start();
+        ASSERT_TRUE(startCall(sender, "2006"));
+        ASSERT_TRUE(sender.waitForFinished(10000));
+        EXPECT_GE(took.elapsed(), 2000);
+        EXPECT_EQ(sender.exitCode(), 1);
+        const QByteArray err = sender.readAllStandardError();
+        EXPECT_TRUE(err.contains("ticket 2006 at counter 03") && err.contains("given up")) << err.constData();
+        EXPECT_EQ(err.count('\n'), 1) << err.constData();
+        other.disconnectFromHost();
+    }
+    // Calls one right after another all reach the board.
+    for (int call = 0; call < 10; ++call) {
+        QProcess sender;
+        ASSERT_TRUE(startCall(sender, QString::number(2010 + call)));
+        ASSERT_TRUE(sender.waitForFinished(5000));
+        EXPECT_EQ(sender.exitCode(), 0) << "call " << call << ": " << sender.readAllStandardError().constData();
+    }
 }
 
 TEST(KesmarProgram, ThousandShortConnectionsLeaveItServing)

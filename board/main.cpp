@@ -28,8 +28,22 @@ bool isStartNoise(const QMessageLogContext &context, const QString &text)
     return text == QLatin1String("This plugin does not support propagateSizeHints()")
         || text == QLatin1String("This plugin does not support raise()")
         || text == QLatin1String("PulseAudioService: pa_context_connect() failed")
+        // Run as root, as the README runs it, there is no XDG_RUNTIME_DIR; Qt makes
+        // its own folder and says so.
+        || text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to "))
         || (category.startsWith(QLatin1String("qt.multimedia"))
             && text.contains(QLatin1String("Failed to connect: Connection refused")));
+}
+
+// What the start tried to open: the settings that chose the platform and display.
+QString displayTried()
+{
+    QStringList tried;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (!qEnvironmentVariableIsEmpty(name))
+            tried << QString::fromLatin1(name) + QLatin1Char('=') + qEnvironmentVariable(name);
+    }
+    return tried.join(QLatin1String(", "));
 }
 
 void onQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
@@ -38,10 +52,9 @@ void onQtMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
         return;
     if (openingDisplay) {
         if (type == QtFatalMsg) {
-            const QByteArray display = qgetenv("DISPLAY");
-            std::fprintf(stderr, "kesmar: cannot open the display %s; to run without one, start it as "
+            std::fprintf(stderr, "kesmar: cannot open the display (%s); to run without one, start it as "
                                  "QT_QPA_PLATFORM=offscreen kesmar ...\n",
-                         display.isEmpty() ? "(none)" : display.constData());
+                         qPrintable(displayTried()));
             std::_Exit(2);
         }
         // Said only if the display opens after all: a failed one is said in one line.
@@ -89,6 +102,10 @@ int main(int argc, char *argv[])
     if (!command.options) {
         std::fputs(qPrintable(command.text + (command.text.endsWith('\n') ? "" : "\n")), command.exitCode == 0 ? stdout : stderr);
         return command.exitCode;
+    }
+    if (command.options->dir.isEmpty()) {
+        std::fputs("kesmar: the folder name is empty (--dir \"\")\n", stderr);
+        return 2;
     }
     if (!QFileInfo::exists(command.options->dir)) {
         std::fprintf(stderr, "kesmar: the folder %s does not exist\n", qPrintable(command.options->dir));

@@ -29,8 +29,22 @@ bool isStartNoise(const QMessageLogContext& context, const QString& text)
     return text == QLatin1String("This plugin does not support propagateSizeHints()")
         || text == QLatin1String("This plugin does not support raise()")
         || text == QLatin1String("PulseAudioService: pa_context_connect() failed")
+        // Run as root, as the README runs it, there is no XDG_RUNTIME_DIR; Qt makes
+        // its own folder and says so.
+        || text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to "))
         || (category.startsWith(QLatin1String("qt.multimedia"))
             && text.contains(QLatin1String("Failed to connect: Connection refused")));
+}
+
+// What the start tried to open: the settings that chose the platform and display.
+QString displayTried()
+{
+    QStringList tried;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (!qEnvironmentVariableIsEmpty(name))
+            tried << QString::fromLatin1(name) + QLatin1Char('=') + qEnvironmentVariable(name);
+    }
+    return tried.join(QLatin1String(", "));
 }
 
 void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -39,10 +53,9 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         return;
     if (openingDisplay) {
         if (type == QtFatalMsg) {
-            const QByteArray display = qgetenv("DISPLAY");
-            std::fprintf(stderr, "ostrel: cannot open the display %s; to run without one, start it as "
+            std::fprintf(stderr, "ostrel: cannot open the display (%s); to run without one, start it as "
                                  "QT_QPA_PLATFORM=offscreen ostrel ...\n",
-                         display.isEmpty() ? "(none)" : display.constData());
+                         qPrintable(displayTried()));
             std::_Exit(2);
         }
         // Said only if the display opens after all: a failed one is said in one line.
@@ -84,6 +97,11 @@ int main(int argc, char** argv)
     }
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "ostrel: unexpected argument: %s\n", qPrintable(parser.positionalArguments().first()));
+        return 2;
+    }
+    // An empty name would be taken as the current folder, which was not asked for.
+    if (parser.value(dirOption).isEmpty()) {
+        std::fputs("ostrel: the folder name is empty (--dir \"\")\n", stderr);
         return 2;
     }
     const QString dataDir = QDir(parser.value(dirOption)).absolutePath();

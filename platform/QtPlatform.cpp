@@ -185,16 +185,19 @@ void QtSerialPort::drain()
     QElapsedTimer since;
     since.start();
     const qint64 bound = drainBoundMs(port_.bytesToWrite() + driverPending(), int(port_.baudRate()));
-    const auto left = [&] { return bound - since.elapsed(); };
+    const auto elapsed = [&] { return since.elapsed(); };
     // Qt's own buffer: written out as the line takes it. Received bytes meanwhile
     // only schedule a drain of their own (readyRead), nothing runs nested here.
-    while (port_.isOpen() && port_.bytesToWrite() > 0 && left() > 0) {
-        if (!port_.waitForBytesWritten(int(left())))
-            break; // the time is up, or the device is gone
-    }
+    drainWithin(
+        bound, elapsed, [this] { return port_.isOpen() && port_.bytesToWrite() > 0; }, bound,
+        [this](int ms) { return port_.waitForBytesWritten(ms); }); // false: time up, or the device gone
     // Then the driver's queue, looked at every few milliseconds, never spinning.
-    while (driverPending() > 0 && left() > 0)
-        QThread::msleep(quint64(qMin<qint64>(left(), 10)));
+    drainWithin(
+        bound, elapsed, [this] { return driverPending() > 0; }, 10,
+        [](int ms) {
+            QThread::msleep(ulong(ms));
+            return true;
+        });
 }
 
 void QtSerialPort::clearInput()

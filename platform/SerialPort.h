@@ -49,4 +49,21 @@ public:
         const qint64 lineMs = (pendingBytes * 10 * 1000 + baud - 1) / baud;
         return int(qMin<qint64>(lineMs + DrainMarginMs, DrainCapMs));
     }
+
+    // One stage of the drain: while something is pending and time is left, waits a
+    // step of at most stepMs; a wait that reports failure ends the stage. The time
+    // left is read once per pass, so a wait is never zero or negative: time passing
+    // between two reads would give one (-1 is "no timeout" to Qt, and a negative
+    // sleep turns into centuries once unsigned).
+    static void drainWithin(qint64 boundMs, const std::function<qint64()>& elapsedMs,
+                            const std::function<bool()>& pending, qint64 stepMs,
+                            const std::function<bool(int ms)>& wait)
+    {
+        const qint64 step = qBound<qint64>(1, stepMs, qint64(DrainCapMs));
+        while (pending()) {
+            const qint64 left = boundMs - elapsedMs();
+            if (left <= 0 || !wait(int(qMin(left, step))))
+                return;
+        }
+    }
 };

@@ -15,9 +15,14 @@ UpDown::UpDown(QLineEdit* buddy, int minimum, int maximum, QWidget* parent) : QS
     connect(buddy_, &QLineEdit::textChanged, this, &UpDown::followBuddy);
 }
 
+std::optional<int> UpDown::typed() const
+{
+    return readWholeNumber(buddy_->text().toLatin1());
+}
+
 int UpDown::shown() const
 {
-    const std::optional<int> n = readWholeNumber(buddy_->text().toLatin1());
+    const std::optional<int> n = typed();
     return n ? qBound(minimum(), *n, maximum()) : minimum();
 }
 
@@ -30,10 +35,14 @@ void UpDown::followBuddy()
 QAbstractSpinBox::StepEnabled UpDown::stepEnabled() const
 {
     const int n = shown();
+    // A number typed outside the range (day "45") moves to the range whichever arrow
+    // is clicked: each steps from the range's end.
+    const std::optional<int> number = typed();
+    const bool outside = number && *number != n;
     StepEnabled on = StepNone;
-    if (n > minimum())
+    if (n > minimum() || outside)
         on |= StepDownEnabled;
-    if (n < maximum())
+    if (n < maximum() || outside)
         on |= StepUpEnabled;
     return on;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <QSpinBox>
 
+#include <optional>
+
 class QLineEdit;
 
 // An up-down button pair bound to a text box: a click steps the box's number (the
@@ -20,6 +22,8 @@ protected:
     StepEnabled stepEnabled() const override;
 
 private:
+    // The box's number as typed, if it holds one.
+    std::optional<int> typed() const;
     // The number a click steps from: the box's, held in the range.
     int shown() const;
 

@@ -1,6 +1,7 @@
 #include "BoardTestSupport.h"
 #include "MediaClipPlayer.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <csignal>
@@ -87,6 +88,56 @@ TEST(KesmarProgram, AnswersCallsAndServesOneSenderAtATime)
     EXPECT_EQ(board.process.state(), QProcess::Running);
 }
 
+// The demo's sender (scripts/board-call), as a sender should be: a call made while
+// another sender is connected is refused, and tried again until the board listens
+// again; one refused for more than 2 seconds is given up and said on stderr.
+TEST(KesmarProgram, TheDemoSenderRetriesARefusedCallAndSaysWhenItGivesOneUp)
+{
+    RunningBoard board;
+    const auto startCall = [&board](QProcess &sender, const QString &ticket) {
+        sender.start(TEST_SCRIPTS_DIR "/board-call", {ticket, "03", QString::number(board.port)});
+        return sender.waitForStarted();
+    };
+    {
+        SCOPED_TRACE("the other sender leaves after 0.5 s");
+        QTcpSocket other;
+        ASSERT_TRUE(board.connect(other));
+        EXPECT_EQ(RunningBoard::call(other, "ZEL-SEND DATA:100101"), "CMDOK");
+        QProcess sender;
+        ASSERT_TRUE(startCall(sender, "2005"));
+        QTest::qWait(500);
+        EXPECT_EQ(sender.state(), QProcess::Running) << "waits while refused";
+        other.disconnectFromHost();
+        ASSERT_TRUE(sender.waitForFinished(5000));
+        EXPECT_EQ(sender.exitCode(), 0) << sender.readAllStandardError().constData();
+        EXPECT_EQ(sender.readAllStandardError(), "");
+    }
+    {
+        SCOPED_TRACE("the other sender stays");
+        QTcpSocket other;
+        ASSERT_TRUE(board.connect(other));
+        EXPECT_EQ(RunningBoard::call(other, "ZEL-SEND DATA:100101"), "CMDOK");
+        QProcess sender;
+        QElapsedTimer took;
+        took.start();
+        ASSERT_TRUE(startCall(sender, "2006"));
+        ASSERT_TRUE(sender.waitForFinished(10000));
+        EXPECT_GE(took.elapsed(), 2000);
+        EXPECT_EQ(sender.exitCode(), 1);
+        const QByteArray err = sender.readAllStandardError();
+        EXPECT_TRUE(err.contains("ticket 2006 at counter 03") && err.contains("given up")) << err.constData();
+        EXPECT_EQ(err.count('\n'), 1) << err.constData();
+        other.disconnectFromHost();
+    }
+    // Calls one right after another all reach the board.
+    for (int call = 0; call < 10; ++call) {
+        QProcess sender;
+        ASSERT_TRUE(startCall(sender, QString::number(2010 + call)));
+        ASSERT_TRUE(sender.waitForFinished(5000));
+        EXPECT_EQ(sender.exitCode(), 0) << "call " << call << ": " << sender.readAllStandardError().constData();
+    }
+}
+
 TEST(KesmarProgram, ThousandShortConnectionsLeaveItServing)
 {
     RunningBoard board;
@@ -118,7 +169,7 @@ TEST(KesmarProgram, SigtermAndSigintEndItCleanly)
     }
 }
 
-TEST(KesmarProgram, PlayingAClipSaysNothingOnStderrOfTheMissingSoundServerOrPlatform)
+TEST(KesmarProgram, PlayingAClipSaysNothingOnStderrOfTheMissingSoundServerPlatformOrRuntimeFolder)
 {
     RunningBoard board;
     // The board reads its folder at start-up: a clip every second from the next start.
@@ -127,13 +178,17 @@ TEST(KesmarProgram, PlayingAClipSaysNothingOnStderrOfTheMissingSoundServerOrPlat
     QFile::copy(TEST_FIXTURES "/clip.mp4", board.dir.path() + "/VIDEOS/1.mp4");
     board.process.kill();
     board.process.waitForFinished();
+    // As the README runs it, as root: without XDG_RUNTIME_DIR, which Qt reports.
+    QProcessEnvironment env = board.process.processEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    board.process.setProcessEnvironment(env);
     board.process.start(TEST_BIN_DIR "/kesmar", {"--dir", board.dir.path(), "--port", QString::number(board.port)});
     ASSERT_TRUE(board.process.waitForStarted());
     QTest::qWait(4000);
     ::kill(pid_t(board.process.processId()), SIGTERM);
     ASSERT_TRUE(board.process.waitForFinished(10000));
     const QByteArray err = board.process.readAllStandardError();
-    for (const char *noise : {"does not support", "Failed to connect", "PulseAudio"})
+    for (const char *noise : {"does not support", "Failed to connect", "PulseAudio", "XDG_RUNTIME_DIR"})
         EXPECT_FALSE(err.contains(noise)) << err.constData();
 }
 

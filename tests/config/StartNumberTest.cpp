@@ -82,6 +82,7 @@ TEST_F(StartNumberDialog, TypedTextAtTheEndOfTheCountdown)
     struct Case { const char* text; std::vector<int> set; };
     const std::vector<Case> cases = {
         {"500", {500}}, {"", {}}, {"0", {}}, {"1000", {}}, {"abc", {}}, {"2.5", {2}},
+        {"999", {999}}, {"998.6", {999}}, {"999.5", {}}, // the top of the range
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

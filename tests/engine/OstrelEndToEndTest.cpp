@@ -194,12 +194,11 @@ bool appears(const QString& path, int ms)
     return QFile::exists(path);
 }
 
-// A folder of its own for XDG_RUNTIME_DIR, so Qt's notice about a missing one does
-// not mix with what the console says on stderr.
-void useOwnRuntimeDir()
+// As the README runs it, as root: no XDG_RUNTIME_DIR, whose absence Qt reports at
+// every start. That notice tells an operator nothing and must not reach stderr.
+void withoutRuntimeDir()
 {
-    static QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 // What ostrel said on stderr, less the one notice that no sound server answers (none
@@ -310,7 +309,7 @@ TEST(OstrelEndToEnd, AFailingDaySaveIsSaidOnceAndTheExitStatusIsOne)
 
 TEST(OstrelEndToEnd, AFatalStartUpBoxIsOneLineOnStderrAndExitStatus1WithoutAClick)
 {
-    useOwnRuntimeDir();
+    withoutRuntimeDir();
     QTemporaryDir work;
     QDir(work.path()).mkpath("config/ostrel");
     QDir(work.path()).mkpath("data");
@@ -325,7 +324,7 @@ TEST(OstrelEndToEnd, AFatalStartUpBoxIsOneLineOnStderrAndExitStatus1WithoutAClic
 
 TEST(OstrelEndToEnd, PortFailuresNameTheDeviceAndTheReasonOnStderr)
 {
-    useOwnRuntimeDir();
+    withoutRuntimeDir();
     QTemporaryDir work;
     QDir(work.path()).mkpath("config/ostrel");
     QDir(work.path()).mkpath("data");

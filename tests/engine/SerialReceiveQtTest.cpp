@@ -210,3 +210,45 @@ TEST(DrainBound, LineTimeOfThePendingBytesWithAMarginAndACap)
     for (const auto& c : cases)
         EXPECT_EQ(SerialPort::drainBoundMs(c.pending, c.baud), c.ms) << c.pending << " bytes at " << c.baud;
 }
+
+// The drain's waits on a clock that moves on at every look, as on a loaded machine:
+// each wait is at least 1 ms (0 would spin, -1 is "no timeout" to Qt) and no longer
+// than the step or the time then left, and the drain ends by the bound.
+TEST(DrainBound, EveryWaitIsPositiveAndWithinTheTimeLeft)
+{
+    const struct {
+        qint64 bound;
+        qint64 step;
+        qint64 perLook; // ms that pass between two looks at the clock
+    } cases[] = {
+        {334, 10, 0}, {334, 10, 3}, {334, 334, 3}, {51, 10, 9}, {5, 10, 3}, {1, 10, 2}, {500, 500, 499},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bound " << c.bound << ", step " << c.step << ", " << c.perLook << " ms a look");
+        qint64 now = 0;
+        qint64 leftAtLastLook = 0;
+        std::vector<int> waits;
+        SerialPort::drainWithin(
+            c.bound,
+            [&] {
+                now += c.perLook;
+                leftAtLastLook = c.bound - now;
+                return now;
+            },
+            [] { return true; }, c.step,
+            [&](int ms) {
+                waits.push_back(ms);
+                EXPECT_GE(ms, 1);
+                EXPECT_LE(ms, c.step);
+                EXPECT_LE(ms, leftAtLastLook);
+                now += c.perLook + ms; // time passes again before the wait begins
+                return waits.size() < 1000;
+            });
+        EXPECT_LT(waits.size(), 1000u) << "the drain did not end by its bound";
+    }
+    // A wait that fails (the device gone) ends the stage at once.
+    int waited = 0;
+    SerialPort::drainWithin(
+        500, [] { return 0; }, [] { return true; }, 10, [&](int) { return ++waited, false; });
+    EXPECT_EQ(waited, 1);
+}

@@ -4,9 +4,14 @@
 #include "SimBus.h"
 #include "RawPrinterPort.h"
 #include "TicketTexts.h"
+#include "frmReset.h"
+#include "../platform/TestApplication.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -332,6 +337,32 @@ TEST_F(TicketIssueTest, AStartNumberConfirmedWhileATicketPrintsLeavesItsSlot)
     // 2001 was issued: the running number goes on after it on every key.
     EXPECT_EQ(console.day.lists.NextNumber, 2);
     EXPECT_EQ(console.day.lists.KeyNums[1].NextIdx, 2);
+}
+
+// 999, the highest start number the dialog takes, typed and confirmed with OK: the
+// next ticket is 999 in the list's last slot, the one after it 000 (the last three
+// digits of 1000) in its first slot.
+TEST_F(TicketIssueTest, StartNumber999FromTheDialogNumbersTheNextTickets)
+{
+    app();
+    console.day.cmdReset_Click();
+    QPointer<frmReset> dialog = frmReset::open(sim, console.day);
+    dialog->txtInput->setText(QStringLiteral("999"));
+    dialog->cmdOK->click();
+    EXPECT_EQ(console.day.lists.NextNumber, 999);
+
+    for (int ticket = 0; ticket < 2; ++ticket) {
+        keypadAnswers(255, "0200");
+        sim.advance(30000);
+    }
+    const NumList& key2 = console.day.lists.KeyNums[2];
+    EXPECT_EQ(key2.num(999), "2999");
+    EXPECT_EQ(key2.num(1), "2000");
+    EXPECT_EQ(waiting(2), (QList<QByteArray>{"2000", "2999"}));
+    EXPECT_EQ(key2.NextIdx, 2);
+    EXPECT_EQ(console.day.lists.NextNumber, 1001);
+    EXPECT_EQ(printed(254).count("2999"), 1);
+    EXPECT_EQ(printed(254).count("2000"), 1);
 }
 
 TEST_F(TicketIssueTest, PrintDirectLengthsAndPrinters)

@@ -241,6 +241,8 @@ void clickEveryArrow(QDialog& view, const std::vector<std::pair<UpDown*, QLineEd
             {hi - 1, Up, hi}, {{}, Up, hi}, {{}, Down, hi - 1},            // the top end
             {lo + 1, Down, lo}, {{}, Down, lo}, {{}, Up, lo + 1},          // the bottom end
             {hi, Down, hi - 1}, {lo, Up, lo + 1},                          // set at an end, then away from it
+            // A number typed outside the range (day "45"): each arrow steps from the end.
+            {hi + 14, Down, hi - 1}, {hi + 14, Up, hi}, {lo - 1, Up, lo + 1}, {lo - 1, Down, lo},
         };
         for (const Step& s : steps) {
             if (s.set)

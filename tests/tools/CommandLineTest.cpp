@@ -1,5 +1,6 @@
 // The command line of the three programs, run as a user runs them: help, version and
 // option errors before any GUI starts, so they work on a machine without a display.
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,7 +16,8 @@ struct Outcome {
 
 // Runs a program without a display and without a chosen Qt platform, unless extra
 // environment says otherwise.
-Outcome run(const QString& program, const QStringList& args, const QStringList& extraEnv = {})
+Outcome run(const QString& program, const QStringList& args, const QStringList& extraEnv = {},
+            const QString& workDir = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -24,6 +26,7 @@ Outcome run(const QString& program, const QStringList& args, const QStringList& 
         env.insert(setting.section('=', 0, 0), setting.section('=', 1));
     QProcess p;
     p.setProcessEnvironment(env);
+    p.setWorkingDirectory(workDir);
     p.start(TEST_BIN_DIR "/" + program, args);
     if (!p.waitForFinished(10000)) {
         p.kill();
@@ -78,8 +81,11 @@ TEST(CommandLine, OptionErrorsGoToStderrUnderTheProgramsNameWithExitCode2)
 TEST(CommandLine, WindowProgramsWithoutAUsableDisplaySayHowToRunHeadless)
 {
     QTemporaryDir dir;
-    // No display named at all, and one named that cannot be opened (Qt would abort).
-    const QStringList environments[] = {{}, {"DISPLAY=:999"}};
+    // No display named at all, and one named that cannot be opened (Qt would abort):
+    // an X display, a Wayland one, a platform that does not exist. The line names
+    // what was tried.
+    const QStringList environments[] = {
+        {}, {"DISPLAY=:999"}, {"WAYLAND_DISPLAY=wayland-missing"}, {"QT_QPA_PLATFORM=nosuchplatform"}};
     for (const QString program : {"ostrel", "kesmar"}) {
         for (const QStringList& env : environments) {
             SCOPED_TRACE((program + " " + env.join(' ')).toStdString());
@@ -88,6 +94,8 @@ TEST(CommandLine, WindowProgramsWithoutAUsableDisplaySayHowToRunHeadless)
             EXPECT_TRUE(r.err.startsWith(program.toUtf8() + ": ")) << r.err.constData();
             EXPECT_TRUE(r.err.contains("QT_QPA_PLATFORM=offscreen")) << r.err.constData();
             EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+            if (!env.isEmpty())
+                EXPECT_TRUE(r.err.contains("cannot open the display (" + env.first().toUtf8() + ")")) << r.err.constData();
         }
     }
 }
@@ -103,13 +111,20 @@ TEST(CommandLine, ADataFolderThatIsNotThereOrNotAFolderEndsTheWindowProgramsWith
     const struct {
         QString path;
         QByteArray says;
-    } cases[] = {{missing, "the folder " + missing.toUtf8() + " does not exist"}, {file, file.toUtf8() + " is not a folder"}};
+    } cases[] = {
+        {missing, "the folder " + missing.toUtf8() + " does not exist"},
+        {file, file.toUtf8() + " is not a folder"},
+        {"", "the folder name is empty (--dir \"\")"}, // not the current folder
+    };
     for (const QString program : {"ostrel", "kesmar"}) {
         for (const auto& c : cases) {
             SCOPED_TRACE((program + " --dir " + c.path).toStdString());
-            const Outcome r = run(program, {"--dir", c.path}, {"QT_QPA_PLATFORM=offscreen"});
+            QTemporaryDir current;
+            const Outcome r = run(program, {"--dir", c.path}, {"QT_QPA_PLATFORM=offscreen"}, current.path());
             EXPECT_EQ(r.exitCode, 2);
             EXPECT_EQ(r.err, program.toUtf8() + ": " + c.says + "\n");
+            EXPECT_TRUE(QDir(current.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+                << "nothing written in the current folder";
         }
         // The help names the folder taken without --dir.
         EXPECT_TRUE(run(program, {"--help"}).out.simplified().contains("(default: the current folder)"));

@@ -40,11 +40,12 @@ public:
     std::mutex lock;
     std::map<int, Voice> voices;
 
-    // Mixes up to maxlen bytes into data; the ends met are posted to the stream. With
-    // follow (the audio thread's), a pull after one that ended a sound first waits,
-    // briefly, for the interface thread to have handled that end, so the sound it
-    // starts continues the stream at the very next sample.
-    qint64 pull(char* data, qint64 maxlen, bool* follow);
+    // Mixes up to maxlen bytes into data; the ends met are posted to the stream, the
+    // sounds mixed go to *mixed when given. With follow (the audio thread's), a pull
+    // after one that ended a sound first waits, briefly, for the interface thread to
+    // have handled that end, so the sound it starts continues the stream at the very
+    // next sample.
+    qint64 pull(char* data, qint64 maxlen, bool* follow, std::vector<int>* mixed = nullptr);
 
     // Takes every sound out of the mix: their ids.
     std::vector<int> takeAll();
@@ -66,7 +67,7 @@ public:
     std::atomic<qint64> lastPullMs{0};
 
 private:
-    qint64 mixInto(char* data, qint64 maxlen, std::vector<int>& ended);
+    qint64 mixInto(char* data, qint64 maxlen, std::vector<int>& ended, std::vector<int>* mixed);
 
     std::condition_variable answered_;
     quint64 endsPosted_ = 0;
@@ -76,7 +77,7 @@ private:
     SoundStream* stream_ = nullptr;
 };
 
-qint64 SoundMix::pull(char* data, qint64 maxlen, bool* follow)
+qint64 SoundMix::pull(char* data, qint64 maxlen, bool* follow, std::vector<int>* mixed)
 {
     lastPullMs = nowMs();
     std::vector<int> ended;
@@ -89,7 +90,7 @@ qint64 SoundMix::pull(char* data, qint64 maxlen, bool* follow)
             answered_.wait_for(l, std::chrono::milliseconds(SoundStream::FollowMs),
                                [&] { return endsAnswered_ >= posted; });
         }
-        bytes = mixInto(data, maxlen, ended);
+        bytes = mixInto(data, maxlen, ended, mixed);
         endsPosted_ += ended.size();
         if (follow && !ended.empty())
             *follow = true;
@@ -127,7 +128,7 @@ std::vector<int> SoundMix::takeAll()
     return ids;
 }
 
-qint64 SoundMix::mixInto(char* data, qint64 maxlen, std::vector<int>& ended)
+qint64 SoundMix::mixInto(char* data, qint64 maxlen, std::vector<int>& ended, std::vector<int>* mixed)
 {
     qint64 frames = maxlen / StreamFormat::FrameBytes;
     if (frames <= 0)
@@ -142,6 +143,8 @@ qint64 SoundMix::mixInto(char* data, qint64 maxlen, std::vector<int>& ended)
         for (std::size_t i = 0; i < samples; ++i)
             sum_[i] += qint32(from[i]) * voice.volume / 100;
         voice.frame += frames;
+        if (mixed)
+            mixed->push_back(id);
         if (voice.frame >= voice.wave->frames())
             ended.push_back(id);
     }
@@ -166,23 +169,20 @@ public:
     void openSink(const QAudioDevice& device);
     // Gives the sink up (a stall); the stream hears when it is gone.
     void dropSink();
-    // Drops what the sink holds ahead of the loudspeaker, so a stopped sound falls
-    // silent now; the sounds still playing are set back by what they lose with it.
-    void flushSink();
+    // Drops what the sink holds ahead of the loudspeaker, so the stopped sound falls
+    // silent now. Sounds in it that nobody heard yet start again from their first
+    // sample. A sound already heard in part is never cut for it: the stopped one's
+    // last moments then play out beside it.
+    void flushSink(int stopped);
 
     bool isSequential() const override { return true; }
     bool atEnd() const override { return false; }
 
 protected:
-    qint64 readData(char* data, qint64 maxlen) override { return fed(mix_->pull(data, maxlen, &follow_)); }
+    qint64 readData(char* data, qint64 maxlen) override;
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    qint64 fed(qint64 bytes)
-    {
-        fedFrames_ += bytes / StreamFormat::FrameBytes;
-        return bytes;
-    }
     bool startSink();
     void stateChanged();
     void lose(const QString& reason);
@@ -190,6 +190,8 @@ private:
     std::shared_ptr<SoundMix> mix_;
     QAudioSink* sink_ = nullptr;
     qint64 fedFrames_ = 0; // since the sink last started
+    // Each sound's first and last frame handed to the sink, counted as fedFrames_.
+    std::map<int, std::pair<qint64, qint64>> fedSpans_;
     bool follow_ = false;
     bool restarting_ = false;
 };
@@ -197,7 +199,7 @@ private:
 bool SinkFeeder::startSink()
 {
     fedFrames_ = 0;
-    follow_ = false;
+    fedSpans_.clear();
     restarting_ = true;
     sink_->start(this);
     restarting_ = false;
@@ -233,16 +235,41 @@ void SinkFeeder::dropSink()
     mix_->post([](SoundStream* stream) { stream->sinkDropped(); });
 }
 
-void SinkFeeder::flushSink()
+qint64 SinkFeeder::readData(char* data, qint64 maxlen)
+{
+    std::vector<int> mixed;
+    const qint64 bytes = mix_->pull(data, maxlen, &follow_, &mixed);
+    const qint64 from = fedFrames_;
+    fedFrames_ += bytes / StreamFormat::FrameBytes;
+    for (int id : mixed)
+        fedSpans_.try_emplace(id, from, from).first->second.second = fedFrames_;
+    // Only what the sink may still hold matters to a flush.
+    const qint64 held = qint64(StreamFormat::Rate) * SoundStream::BufferMs / 1000;
+    std::erase_if(fedSpans_, [&](const auto& span) { return span.second.second < fedFrames_ - 4 * held; });
+    return bytes;
+}
+
+void SinkFeeder::flushSink(int stopped)
 {
     if (!sink_)
         return;
-    const qint64 played = sink_->processedUSecs() * StreamFormat::Rate / 1000000;
-    const qint64 held = std::max<qint64>(0, fedFrames_ - played);
+    const qint64 played = std::min(fedFrames_, sink_->processedUSecs() * StreamFormat::Rate / 1000000);
+    std::vector<int> unheard;
+    for (const auto& [id, span] : fedSpans_) {
+        if (id == stopped || span.second <= played)
+            continue;
+        if (span.first < played)
+            return; // heard in part: dropping the rest would cut a hole in it
+        unheard.push_back(id);
+    }
     {
         std::lock_guard<std::mutex> l(mix_->lock);
-        for (auto& [id, voice] : mix_->voices)
-            voice.frame -= std::min(voice.frame, held);
+        for (int id : unheard) {
+            if (!mix_->voices.count(id))
+                return; // it has ended, unheard: nothing could play it again
+        }
+        for (int id : unheard)
+            mix_->voices[id].frame = 0;
     }
     // Stopping the sink ends its server stream, and with it what that stream held.
     restarting_ = true;
@@ -461,7 +488,7 @@ void SoundStream::stop(int id)
         }
     }
     if (heard && sink_ == Sink::Up)
-        QMetaObject::invokeMethod(feeder_, [feeder = feeder_] { feeder->flushSink(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(feeder_, [feeder = feeder_, id] { feeder->flushSink(id); }, Qt::QueuedConnection);
 }
 
 void SoundStream::setVolume(int id, int volume)

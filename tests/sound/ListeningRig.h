@@ -314,26 +314,16 @@ struct Hearing {
 
 constexpr double HoleMs = 3;
 
-// Silences of HoleMs or more, to the sample, that lie inside a word rather than
-// between two. A tone is never near zero for more than a sample or two, so a run of
-// near-zero samples that long is the stream running dry. Each word rises from a
-// quarter of its loudness to the whole, so the sound after a silence between two
-// words is about a quarter as loud as the sound before it; after a silence inside
-// a word it is as loud.
-inline std::vector<std::pair<qint64, qint64>> silencesInsideWords(const std::vector<qint16>& rec)
+// Runs of near-zero samples of HoleMs or more between from and to, to the sample. A
+// tone is never near zero for more than a sample or two, so a run that long inside a
+// sound is the stream running dry.
+inline std::vector<std::pair<qint64, qint64>> silencesIn(const std::vector<qint16>& rec, std::size_t from, std::size_t to)
 {
-    constexpr int Quiet = 100;                          // -50 dBFS
+    constexpr int Quiet = 100; // -50 dBFS
     const qint64 minRun = qint64(RecordRate * HoleMs / 1000);
-    constexpr qint64 Edge = RecordRate * 3 / 1000;      // more than a period of the lowest tone
-    auto peak = [&](qint64 from, qint64 to) {
-        int p = 0;
-        for (qint64 k = std::max<qint64>(from, 0); k < std::min<qint64>(to, qint64(rec.size())); ++k)
-            p = std::max(p, std::abs(int(rec[std::size_t(k)])));
-        return p;
-    };
     std::vector<std::pair<qint64, qint64>> found;
-    const qint64 n = qint64(rec.size());
-    for (qint64 i = 0; i < n;) {
+    const qint64 n = qint64(std::min(to, rec.size()));
+    for (qint64 i = qint64(from); i < n;) {
         if (std::abs(int(rec[std::size_t(i)])) >= Quiet) {
             ++i;
             continue;
@@ -341,14 +331,32 @@ inline std::vector<std::pair<qint64, qint64>> silencesInsideWords(const std::vec
         qint64 end = i;
         while (end < n && std::abs(int(rec[std::size_t(end)])) < Quiet)
             ++end;
-        // Sound on both sides, the same loudness before and after.
-        if (end - i >= minRun && i > 0 && end < n) {
-            const int before = peak(i - Edge, i);
-            const int after = peak(end, end + Edge);
-            if (after >= 0.6 * before && before >= 0.6 * after)
-                found.push_back({i, end});
-        }
+        if (end - i >= minRun && i > qint64(from) && end < n)
+            found.push_back({i, end});
         i = end;
+    }
+    return found;
+}
+
+// Silences of HoleMs or more that lie inside a word rather than between two. Each
+// word rises from a quarter of its loudness to the whole, so the sound after a
+// silence between two words is about a quarter as loud as the sound before it;
+// after a silence inside a word it is as loud.
+inline std::vector<std::pair<qint64, qint64>> silencesInsideWords(const std::vector<qint16>& rec)
+{
+    constexpr qint64 Edge = RecordRate * 3 / 1000; // more than a period of the lowest tone
+    auto peak = [&](qint64 from, qint64 to) {
+        int p = 0;
+        for (qint64 k = std::max<qint64>(from, 0); k < std::min<qint64>(to, qint64(rec.size())); ++k)
+            p = std::max(p, std::abs(int(rec[std::size_t(k)])));
+        return p;
+    };
+    std::vector<std::pair<qint64, qint64>> found;
+    for (const auto& [i, end] : silencesIn(rec, 0, rec.size())) {
+        const int before = peak(i - Edge, i);
+        const int after = peak(end, end + Edge);
+        if (after >= 0.6 * before && before >= 0.6 * after)
+            found.push_back({i, end});
     }
     return found;
 }

@@ -316,3 +316,137 @@ TEST_F(OwnServer, AChainFinishesWhileTheSoundServerIsFrozen)
     EXPECT_EQ(endedFrozen, words - 2) << "words that ended while the server was frozen (it was woken after "
                                       << FrozenAtMostMs << " ms)";
 }
+
+namespace {
+
+// Where a tone sounded in a recording: one flag per 5 ms step, for a 20 ms window
+// from there, set when the tone's amplitude in it is above -36 dBFS.
+std::vector<bool> sounded(const std::vector<qint16>& rec, double hz)
+{
+    constexpr int N = soundtest::RecordRate / 50;
+    constexpr int Hop = soundtest::RecordRate / 200;
+    const double coeff = 2 * std::cos(2 * M_PI * hz / soundtest::RecordRate);
+    std::vector<bool> on;
+    for (std::size_t at = 0; at + N <= rec.size(); at += Hop) {
+        double s1 = 0, s2 = 0;
+        for (int i = 0; i < N; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2 * M_PI * i / (N - 1));
+            const double s0 = w * rec[at + std::size_t(i)] + coeff * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double amplitude = 4 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2)) / N;
+        on.push_back(amplitude > 500);
+    }
+    return on;
+}
+
+} // namespace
+
+// Where a tone sounded, from the recording's first sample: its first and last 5 ms
+// step, in milliseconds, and how long it sounded in between.
+struct Heard {
+    double fromMs = -1;
+    double toMs = -1;
+    double soundedMs = 0;
+};
+
+Heard heardTone(const std::vector<qint16>& rec, double hz, double afterMs = 0)
+{
+    const std::vector<bool> on = sounded(rec, hz);
+    Heard h;
+    for (std::size_t i = std::size_t(afterMs / 5); i < on.size(); ++i) {
+        if (!on[i])
+            continue;
+        if (h.fromMs < 0)
+            h.fromMs = double(i) * 5;
+        h.toMs = double(i) * 5 + 20;
+        h.soundedMs += 5;
+    }
+    return h;
+}
+
+// No silence inside what was heard of a tone, to the sample.
+void expectNoSilenceInside(const std::vector<qint16>& rec, const Heard& h, const char* what)
+{
+    const auto from = std::size_t(h.fromMs + 20) * soundtest::RecordRate / 1000;
+    const auto to = std::size_t(h.toMs - 20) * soundtest::RecordRate / 1000;
+    for (const auto& [s, e] : soundtest::silencesIn(rec, from, to))
+        ADD_FAILURE() << "a silence of " << double(e - s) * 1000 / soundtest::RecordRate << " ms inside " << what;
+}
+
+// A stop is heard at once, however much the stream holds ahead of the loudspeaker:
+// what the sink holds of the stopped sound is dropped, and a sound started in its
+// place is heard whole from its first sample. A sound already playing beside the
+// stopped one is never cut for it: it goes on whole, and the stopped one's last
+// moments play out under it.
+TEST_F(OwnServer, AStoppedSoundFallsSilentAtOnceAndNoSoundBesideItIsCut)
+{
+    struct Tone {
+        double hz;
+        int ms;
+        QString file;
+    };
+    Tone stopped{440, 3000, {}}, replacing{1500, 1500, {}}, beside{2500, 2500, {}}, under{800, 3000, {}};
+    for (Tone* t : {&stopped, &replacing, &beside, &under}) {
+        t->file = QDir(dir.path()).filePath(QString("%1.wav").arg(t->hz));
+        ASSERT_TRUE(soundtest::writeTone(t->file, t->hz, t->ms, {44100, 2, 16, false}));
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    soundtest::MonitorRecording recording(clock);
+    ASSERT_TRUE(recording.start(pulse.server(), 20)) << "parec did not start";
+    QtWavePlayer one, two;
+    soundtest::pause(2500); // the null sink's render-ahead, as above
+    bool oneEnded = false, twoEnded = false;
+    one.onEnded = [&] { oneEnded = true; };
+    two.onEnded = [&] { twoEnded = true; };
+    auto now = [&] { return double(clock.nsecsElapsed()) / 1e6; };
+
+    // Alone: stopped by the next file opened on its player.
+    ASSERT_TRUE(one.open(stopped.file));
+    one.play();
+    soundtest::pause(1000);
+    const double replacedAtMs = now();
+    ASSERT_TRUE(one.open(replacing.file));
+    one.play();
+    ASSERT_TRUE(soundtest::waitUntil([&] { return oneEnded; }, 10000));
+    soundtest::pause(500);
+
+    // Beside another sound.
+    ASSERT_TRUE(two.open(beside.file));
+    two.play();
+    soundtest::pause(300);
+    ASSERT_TRUE(one.open(under.file));
+    one.play();
+    soundtest::pause(800);
+    const double stopUnderAtMs = now();
+    one.stop();
+    ASSERT_TRUE(soundtest::waitUntil([&] { return twoEnded; }, 10000));
+    soundtest::pause(500);
+    recording.stop();
+
+    const std::vector<qint16>& rec = recording.samples;
+    const double startMs = recording.startMs();
+    const Heard first = heardTone(rec, stopped.hz);
+    ASSERT_GE(first.fromMs, 0) << "the first sound was never heard";
+    // The sink holds about 100 ms ahead here: played out, the stop would take that long;
+    // dropped, it is silent within a few milliseconds.
+    EXPECT_LE(startMs + first.toMs - replacedAtMs, 60) << "heard " << startMs + first.toMs - replacedAtMs
+                                                         << " ms after the file opened in its place";
+    const Heard second = heardTone(rec, replacing.hz);
+    EXPECT_GE(second.soundedMs, 0.98 * replacing.ms) << "the sound in its place lost its beginning";
+    EXPECT_LE(second.toMs - second.fromMs, replacing.ms + 40);
+    expectNoSilenceInside(rec, second, "the sound in the stopped one's place");
+
+    const Heard whole = heardTone(rec, beside.hz);
+    EXPECT_GE(whole.soundedMs, 0.98 * beside.ms) << "the sound beside the stopped one lost some of itself";
+    EXPECT_LE(whole.toMs - whole.fromMs, beside.ms + 40);
+    expectNoSilenceInside(rec, whole, "the sound beside the stopped one");
+    const Heard cut = heardTone(rec, under.hz);
+    EXPECT_LE(startMs + cut.toMs - stopUnderAtMs, SoundStream::BufferMs + 100)
+        << "the stopped sound went on beyond what the sink held";
+    std::printf("stopped alone: heard %.0f ms after; beside another: heard %.0f ms after, the other heard %.0f of %d ms\n",
+                startMs + first.toMs - replacedAtMs, startMs + cut.toMs - stopUnderAtMs, whole.soundedMs, beside.ms);
+}

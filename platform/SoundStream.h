@@ -57,14 +57,16 @@ public:
     // True while samples go to a real sink (false: sounds are paced silently).
     bool sinkOpen() const { return sink_ == Sink::Up; }
 
-    // What the sink may hold ahead of the loudspeaker; a sound queued while the
-    // stream plays silence is heard about this much later. Chosen by measurement:
-    // the least that kept every word whole while three processes wrote and synced
-    // large files and every core ran a busy loop.
-    static constexpr int BufferMs = 200;
+    // The sink's buffer. The sound server keeps about half of it ahead of the
+    // loudspeaker, so a sound queued while the stream plays silence is heard some
+    // 40-70 ms later. Chosen by measurement, with three processes writing and syncing
+    // large files and a busy loop on every core: at 60 ms the stream broke up even
+    // on an idle machine, at 90 ms every word was whole but gaps between words
+    // began to show (6 ms), at 120 ms words and seams were whole.
+    static constexpr int BufferMs = 120;
     // At a sound's end the audio thread waits at most this long for the interface
-    // thread to start the next one before it feeds silence: well inside what the
-    // sink still holds, so waiting never empties it.
+    // thread to start the next one before it feeds silence: inside what the sink
+    // still holds, so waiting never empties it.
     static constexpr int FollowMs = 40;
     // A sink that takes nothing for this long while sounds play is given up (the
     // sounds count as played), so a chain waiting for their ends never stalls.

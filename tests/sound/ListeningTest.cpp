@@ -343,8 +343,8 @@ std::vector<bool> sounded(const std::vector<qint16>& rec, double hz)
 
 } // namespace
 
-// Where a tone sounded, from the recording's first sample: its first and last 5 ms
-// step, in milliseconds, and how long it sounded in between.
+// Where a tone sounded, from the recording's first sample: the middle of its first
+// and last window, in milliseconds, and how long it sounded in between.
 struct Heard {
     double fromMs = -1;
     double toMs = -1;
@@ -359,8 +359,8 @@ Heard heardTone(const std::vector<qint16>& rec, double hz, double afterMs = 0)
         if (!on[i])
             continue;
         if (h.fromMs < 0)
-            h.fromMs = double(i) * 5;
-        h.toMs = double(i) * 5 + 20;
+            h.fromMs = double(i) * 5 + 10;
+        h.toMs = double(i) * 5 + 10;
         h.soundedMs += 5;
     }
     return h;
@@ -369,8 +369,8 @@ Heard heardTone(const std::vector<qint16>& rec, double hz, double afterMs = 0)
 // No silence inside what was heard of a tone, to the sample.
 void expectNoSilenceInside(const std::vector<qint16>& rec, const Heard& h, const char* what)
 {
-    const auto from = std::size_t(h.fromMs + 20) * soundtest::RecordRate / 1000;
-    const auto to = std::size_t(h.toMs - 20) * soundtest::RecordRate / 1000;
+    const auto from = std::size_t(h.fromMs + 10) * soundtest::RecordRate / 1000;
+    const auto to = std::size_t(h.toMs - 10) * soundtest::RecordRate / 1000;
     for (const auto& [s, e] : soundtest::silencesIn(rec, from, to))
         ADD_FAILURE() << "a silence of " << double(e - s) * 1000 / soundtest::RecordRate << " ms inside " << what;
 }
@@ -406,6 +406,7 @@ TEST_F(OwnServer, AStoppedSoundFallsSilentAtOnceAndNoSoundBesideItIsCut)
 
     // Alone: stopped by the next file opened on its player.
     ASSERT_TRUE(one.open(stopped.file));
+    const double firstPlayedAtMs = now();
     one.play();
     soundtest::pause(1000);
     const double replacedAtMs = now();
@@ -431,22 +432,27 @@ TEST_F(OwnServer, AStoppedSoundFallsSilentAtOnceAndNoSoundBesideItIsCut)
     const double startMs = recording.startMs();
     const Heard first = heardTone(rec, stopped.hz);
     ASSERT_GE(first.fromMs, 0) << "the first sound was never heard";
-    // The sink holds about 100 ms ahead here: played out, the stop would take that long;
-    // dropped, it is silent within a few milliseconds.
-    EXPECT_LE(startMs + first.toMs - replacedAtMs, 60) << "heard " << startMs + first.toMs - replacedAtMs
-                                                         << " ms after the file opened in its place";
+    // What the stream holds ahead of the loudspeaker shows in how late a sound starts
+    // after its play(): played out, a stop would take as long; dropped, it is silent
+    // within a few milliseconds.
+    const double aheadMs = startMs + first.fromMs - firstPlayedAtMs;
+    const double stopMs = startMs + first.toMs - replacedAtMs;
+    EXPECT_LE(stopMs, 100) << "heard " << stopMs << " ms after the file opened in its place";
+    EXPECT_LT(stopMs, aheadMs / 2) << "heard " << stopMs << " ms after the file opened in its place, with "
+                                   << aheadMs << " ms held ahead";
     const Heard second = heardTone(rec, replacing.hz);
     EXPECT_GE(second.soundedMs, 0.98 * replacing.ms) << "the sound in its place lost its beginning";
-    EXPECT_LE(second.toMs - second.fromMs, replacing.ms + 40);
+    EXPECT_LE(second.toMs - second.fromMs, replacing.ms + 20);
     expectNoSilenceInside(rec, second, "the sound in the stopped one's place");
 
     const Heard whole = heardTone(rec, beside.hz);
     EXPECT_GE(whole.soundedMs, 0.98 * beside.ms) << "the sound beside the stopped one lost some of itself";
-    EXPECT_LE(whole.toMs - whole.fromMs, beside.ms + 40);
+    EXPECT_LE(whole.toMs - whole.fromMs, beside.ms + 20);
     expectNoSilenceInside(rec, whole, "the sound beside the stopped one");
     const Heard cut = heardTone(rec, under.hz);
     EXPECT_LE(startMs + cut.toMs - stopUnderAtMs, SoundStream::BufferMs + 100)
         << "the stopped sound went on beyond what the sink held";
-    std::printf("stopped alone: heard %.0f ms after; beside another: heard %.0f ms after, the other heard %.0f of %d ms\n",
-                startMs + first.toMs - replacedAtMs, startMs + cut.toMs - stopUnderAtMs, whole.soundedMs, beside.ms);
+    std::printf("held ahead %.0f ms; stopped alone: heard %.0f ms after; beside another: heard %.0f ms after, the other "
+                "heard %.0f of %d ms\n",
+                aheadMs, stopMs, startMs + cut.toMs - stopUnderAtMs, whole.soundedMs, beside.ms);
 }

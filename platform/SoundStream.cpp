@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -169,6 +170,12 @@ public:
     void openSink(const QAudioDevice& device);
     // Gives the sink up (a stall); the stream hears when it is gone.
     void dropSink();
+    // The stream is closing: the sink goes, and no other is opened.
+    void closeDown()
+    {
+        closing_ = true;
+        discardSink();
+    }
     // Drops what the sink holds ahead of the loudspeaker, so the stopped sound falls
     // silent now. Sounds in it that nobody heard yet start again from their first
     // sample. A sound already heard in part is never cut for it: the stopped one's
@@ -184,6 +191,10 @@ protected:
 
 private:
     bool startSink();
+    // Lets the sink go. Qt's sink runs the event loop inside its destructor, so it is
+    // stopped here (it takes nothing more from us) and deleted later from the loop,
+    // never from inside one of our own events, which that loop could run again.
+    void discardSink();
     void stateChanged();
     void lose(const QString& reason);
 
@@ -194,7 +205,18 @@ private:
     std::map<int, std::pair<qint64, qint64>> fedSpans_;
     bool follow_ = false;
     bool restarting_ = false;
+    bool closing_ = false;
 };
+
+void SinkFeeder::discardSink()
+{
+    QAudioSink* sink = std::exchange(sink_, nullptr);
+    if (!sink)
+        return;
+    sink->disconnect(this);
+    sink->stop();
+    sink->deleteLater();
+}
 
 bool SinkFeeder::startSink()
 {
@@ -209,20 +231,20 @@ bool SinkFeeder::startSink()
 
 void SinkFeeder::openSink(const QAudioDevice& device)
 {
-    if (sink_)
+    if (sink_ || closing_)
         return;
     QAudioFormat format;
     format.setSampleRate(StreamFormat::Rate);
     format.setChannelCount(StreamFormat::Channels);
     format.setSampleFormat(QAudioFormat::Int16);
-    sink_ = new QAudioSink(device, format, this);
+    // Without a parent: Qt gives the sink's own backend object the sink's parent, and
+    // that parent would then delete it a second time.
+    sink_ = new QAudioSink(device, format);
     sink_->setBufferSize(qsizetype(StreamFormat::Rate) * StreamFormat::FrameBytes * SoundStream::BufferMs / 1000);
     connect(sink_, &QAudioSink::stateChanged, this, [this] { stateChanged(); });
     const bool ok = startSink();
-    if (!ok) {
-        delete sink_;
-        sink_ = nullptr;
-    }
+    if (!ok)
+        discardSink();
     mix_->post([ok](SoundStream* stream) {
         stream->sinkOpened(ok, QStringLiteral("the audio output cannot be opened"));
     });
@@ -230,8 +252,7 @@ void SinkFeeder::openSink(const QAudioDevice& device)
 
 void SinkFeeder::dropSink()
 {
-    delete sink_;
-    sink_ = nullptr;
+    discardSink();
     mix_->post([](SoundStream* stream) { stream->sinkDropped(); });
 }
 
@@ -295,9 +316,7 @@ void SinkFeeder::stateChanged()
 
 void SinkFeeder::lose(const QString& reason)
 {
-    sink_->disconnect(this);
-    sink_->deleteLater();
-    sink_ = nullptr;
+    discardSink();
     mix_->post([reason](SoundStream* stream) { stream->sinkLost(reason); });
 }
 
@@ -340,7 +359,9 @@ SoundStream::~SoundStream()
         QMetaObject::invokeMethod(
             feeder_,
             [feeder = feeder_, audio] {
-                delete feeder; // and its sink, on the thread they live on
+                // Deleted, with its sink, as the thread ends, on the thread they live on.
+                feeder->closeDown();
+                feeder->deleteLater();
                 audio->quit();
             },
             Qt::QueuedConnection);

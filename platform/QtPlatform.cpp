@@ -1,5 +1,7 @@
 #include "QtPlatform.h"
 
+#include "SoundStream.h"
+
 #include "Files.h"
 
 #include <QApplication>
@@ -230,6 +232,7 @@ void QtPlatform::endProgram(int status)
     settings_.sync();
     // A fatal box ends the program with 1 whatever the closing steps managed.
     const int code = boxes_.fatalShown() ? 1 : status;
+    SoundStream::endAudioBeforeExit();
     // A writer still held by a hung disk must not meet the statics that exit
     // destroys: the process ends without them (the old file is whole either way).
     if (writer_.gaveUp()) {

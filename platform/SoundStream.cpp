@@ -13,10 +13,25 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// The stream whose audio thread must end before the process's statics go: std::exit
+// (the console's way out) destroys Qt's sound backend while that thread still feeds it.
+SoundStream* streamAtExit = nullptr;
+
+} // namespace
+
+void SoundStream::endAudioBeforeExit()
+{
+    if (streamAtExit)
+        streamAtExit->stopAudio();
+}
 
 namespace {
 
@@ -170,11 +185,12 @@ public:
     void openSink(const QAudioDevice& device);
     // Gives the sink up (a stall); the stream hears when it is gone.
     void dropSink();
-    // The stream is closing: the sink goes, and no other is opened.
+    // The stream is closing: the sink goes now, and no other is opened. Whatever the
+    // sink's destructor runs of our events finds no sink.
     void closeDown()
     {
         closing_ = true;
-        discardSink();
+        delete std::exchange(sink_, nullptr);
     }
     // Drops what the sink holds ahead of the loudspeaker, so the stopped sound falls
     // silent now. Sounds in it that nobody heard yet start again from their first
@@ -346,34 +362,46 @@ SoundStream::SoundStream(Output output) : output_(output), mix_(std::make_shared
         audio_->start();
         // Opened at once, so the first call does not wait for the sink to start.
         requestSink();
+        streamAtExit = this;
     }
 }
 
 SoundStream::~SoundStream()
 {
+    if (streamAtExit == this)
+        streamAtExit = nullptr;
     mix_->setStream(nullptr);
     for (auto& [id, listener] : listeners_)
         delete listener.pace;
-    if (audio_) {
-        QThread* audio = audio_;
-        QMetaObject::invokeMethod(
-            feeder_,
-            [feeder = feeder_, audio] {
-                // Deleted, with its sink, as the thread ends, on the thread they live on.
-                feeder->closeDown();
-                feeder->deleteLater();
-                audio->quit();
-            },
-            Qt::QueuedConnection);
-        // A sound server that has stopped answering can hold the audio thread in an
-        // open for good: the program does not wait for it to end.
-        if (audio_->wait(3000))
-            delete audio_;
-    }
+    stopAudio();
+}
+
+void SoundStream::stopAudio()
+{
+    QThread* audio = std::exchange(audio_, nullptr);
+    SinkFeeder* feeder = std::exchange(feeder_, nullptr);
+    if (!audio)
+        return;
+    sink_ = Sink::Off;
+    QMetaObject::invokeMethod(
+        feeder,
+        [feeder, audio] {
+            // On the thread they live on.
+            feeder->closeDown();
+            delete feeder;
+            audio->quit();
+        },
+        Qt::QueuedConnection);
+    // A sound server that has stopped answering can hold the audio thread in an
+    // open for good: the program does not wait for it to end.
+    if (audio->wait(3000))
+        delete audio;
 }
 
 void SoundStream::requestSink()
 {
+    if (!feeder_)
+        return; // the audio thread has ended: sounds are paced
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) {
         soundOff(QStringLiteral("no audio output"));
@@ -439,7 +467,8 @@ void SoundStream::checkPulling()
     // as played, and later ones are paced until the audio thread has let the sink go.
     sink_ = Sink::Stalled;
     soundOff(QStringLiteral("the audio output stopped taking samples"));
-    QMetaObject::invokeMethod(feeder_, [feeder = feeder_] { feeder->dropSink(); }, Qt::QueuedConnection);
+    if (feeder_)
+        QMetaObject::invokeMethod(feeder_, [feeder = feeder_] { feeder->dropSink(); }, Qt::QueuedConnection);
     for (int id : mix_->takeAll())
         finish(id);
 }
@@ -508,7 +537,7 @@ void SoundStream::stop(int id)
             mix_->voices.erase(voice);
         }
     }
-    if (heard && sink_ == Sink::Up)
+    if (heard && sink_ == Sink::Up && feeder_)
         QMetaObject::invokeMethod(feeder_, [feeder = feeder_, id] { feeder->flushSink(id); }, Qt::QueuedConnection);
 }
 

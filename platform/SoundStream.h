@@ -40,6 +40,9 @@ public:
     enum class Output { Sink, ReadByCaller };
 
     explicit SoundStream(Output output = Output::Sink);
+    // Ends the audio thread of the program's stream, if any: before std::exit, whose
+    // destruction of Qt's sound backend that thread would otherwise outlive.
+    static void endAudioBeforeExit();
     ~SoundStream() override;
 
     WaveCache& cache() { return cache_; }
@@ -97,6 +100,8 @@ private:
     enum class Sink { Off, Opening, Up, Stalled };
 
     void requestSink();
+    // Ends the audio thread and its sink; later sounds are paced.
+    void stopAudio();
     void sinkOpened(bool ok, const QString& reason);
     void sinkLost(const QString& reason);
     void sinkDropped();

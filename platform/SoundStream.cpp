@@ -190,7 +190,11 @@ public:
     void closeDown()
     {
         closing_ = true;
-        delete std::exchange(sink_, nullptr);
+        if (QAudioSink* sink = std::exchange(sink_, nullptr)) {
+            sink->disconnect(this);
+            sink->stop(); // a feed the sink queued for itself then finds it stopped
+            delete sink;
+        }
     }
     // Drops what the sink holds ahead of the loudspeaker, so the stopped sound falls
     // silent now. Sounds in it that nobody heard yet start again from their first

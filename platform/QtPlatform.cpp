@@ -232,10 +232,11 @@ void QtPlatform::endProgram(int status)
     settings_.sync();
     // A fatal box ends the program with 1 whatever the closing steps managed.
     const int code = boxes_.fatalShown() ? 1 : status;
-    SoundStream::endAudioBeforeExit();
-    // A writer still held by a hung disk must not meet the statics that exit
-    // destroys: the process ends without them (the old file is whole either way).
-    if (writer_.gaveUp()) {
+    const bool audioEnded = SoundStream::endAudioBeforeExit();
+    // A writer still held by a hung disk, or an audio thread held by a frozen sound
+    // server, must not meet the statics that exit destroys: the process ends without
+    // them (everything is saved by now; the old day file is whole either way).
+    if (writer_.gaveUp() || !audioEnded) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

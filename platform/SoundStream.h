@@ -1,8 +1,8 @@
 #pragma once
+#include "EndlessSource.h"
 #include "WaveCache.h"
 #include "WaveDecoder.h"
 
-#include <QIODevice>
 #include <QPointer>
 
 #include <functional>
@@ -18,18 +18,22 @@ class SinkFeeder;
 // the sounds now playing, and silence when none is, so the sink never runs dry and a
 // sound started just after another follows it at once.
 //
-// The sink and the mixing run on an audio thread of their own: nothing that holds
-// the interface thread (a disk sync, a printer write, a long handler, a modal
-// dialog) can starve the stream. The interface thread starts, stops and sets
-// volumes; a sound's end comes back to it as an event, posted when the sink has
-// taken the sound's last sample. A read stops short at the first sound that ends
-// inside it, and the audio thread gives the interface thread a moment to start the
-// sound that follows, so one continues the other with no silence between the two.
+// Three pieces, by the thread they run on:
+// - SoundStream (here), on the interface thread: starts, stops and sets volumes,
+//   and hears of each sound's end as an event, posted when the sink has taken the
+//   sound's last sample;
+// - SinkFeeder, on an audio thread of its own: the QAudioSink and the device it
+//   pulls, so nothing that holds the interface thread (a disk sync, a printer
+//   write, a long handler, a modal dialog) can starve the stream;
+// - SoundMix, shared by both under its lock: the sounds now playing, summed.
+// A read stops short at the first sound that ends inside it, and the audio thread
+// gives the interface thread a moment to start the sound that follows, so one
+// continues the other with no silence between the two.
 //
 // Where no sound server answers, or the sink is lost, each sound is paced by its
 // length on a timer instead, silently, so callers keep real-time timing; one line
 // on stderr says so, once. The next sound tries to open the sink again.
-class SoundStream : public QIODevice {
+class SoundStream : public EndlessSource {
 public:
     // The stream of the program, shared by every player alive; it closes when the
     // last of them goes.
@@ -40,9 +44,11 @@ public:
     enum class Output { Sink, ReadByCaller };
 
     explicit SoundStream(Output output = Output::Sink);
-    // Ends the audio thread of the program's stream, if any: before std::exit, whose
-    // destruction of Qt's sound backend that thread would otherwise outlive.
-    static void endAudioBeforeExit();
+    // Ends the audio thread of the program's stream, if any, before the program ends.
+    // False when an audio thread was left behind, held by a sound server that stopped
+    // answering: the program must then end without destroying its statics, Qt's
+    // sound backend among them, which would abort under that thread.
+    static bool endAudioBeforeExit();
     ~SoundStream() override;
 
     WaveCache& cache() { return cache_; }
@@ -74,14 +80,13 @@ public:
     // A sink that takes nothing for this long while sounds play is given up (the
     // sounds count as played), so a chain waiting for their ends never stalls.
     static constexpr int StallMs = 2000;
-
-    bool isSequential() const override { return true; }
-    // The stream never ends: silence follows the last sound.
-    bool atEnd() const override { return false; }
+    // How long a stop of the audio thread (the stream closing, the program ending)
+    // waits for it: closing a sink takes milliseconds, so only a thread held by a
+    // frozen sound server is left behind.
+    static constexpr int EndWaitMs = 2000;
 
 protected:
     qint64 readData(char* data, qint64 maxlen) override;
-    qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     friend class SoundMix;

@@ -1,6 +1,8 @@
 // The wave reader, the decoded-sound cache and the mixing stream, without a sound
 // server: the stream is read by hand, as the sink would pull it.
 #include "QtWavePlayer.h"
+#include "SinkFeeder.h"
+#include "SoundMix.h"
 #include "SoundStream.h"
 #include "WaveCache.h"
 #include "WaveDecoder.h"
@@ -333,6 +335,71 @@ TEST(SoundStream, MixesSoundsAndEndsEachAtItsLastSample)
         pull(stream, 10);
     }
     QCoreApplication::processEvents();
+}
+
+// A wave whose every frame holds its own index (both channels), to tell from a
+// pulled sample which frame of the sound it was.
+std::shared_ptr<DecodedWave> counting(int frames, qint16 base)
+{
+    auto w = std::make_shared<DecodedWave>();
+    for (int i = 0; i < frames; ++i)
+        w->samples.insert(w->samples.end(), StreamFormat::Channels, qint16(base + i));
+    return w;
+}
+
+// The first sample the audio thread's device gives, pulling up to frames of the mix
+// (a read ends early where a sound ends).
+qint16 feed(SinkFeeder& feeder, int frames)
+{
+    std::vector<char> buf(std::size_t(frames * StreamFormat::FrameBytes));
+    EXPECT_GT(feeder.read(buf.data(), qint64(buf.size())), 0);
+    qint16 first;
+    std::memcpy(&first, buf.data(), sizeof first);
+    return first;
+}
+
+// A stop drops what the sink holds, in whatever order the audio thread mixed: a sound
+// started after the stop and fed before the drop plays again from its first sample,
+// and a drop that would cut a sound heard in part, or lose one that ended unheard, is
+// not made.
+TEST(SinkFeeder, ADropStartsTheSoundsNobodyHeardAgainAndCutsNoneHeardInPart)
+{
+    app();
+    enum class Beside { None, HeardInPart, EndedUnheard };
+    struct Case {
+        const char* what;
+        Beside beside;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"a sound started after the stop, mixed before the drop", Beside::None, true},
+        {"beside a sound heard in part", Beside::HeardInPart, false},
+        {"beside a sound that ended unheard", Beside::EndedUnheard, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto mix = std::make_shared<SoundMix>();
+        SinkFeeder feeder(mix);
+        const int stopped = 1, started = 2, beside = 3;
+        mix->voices[stopped] = {constant(10000, 1), 0, 100};
+        if (c.beside == Beside::HeardInPart)
+            mix->voices[beside] = {constant(10000, 1), 0, 100};
+        feed(feeder, 1000); // the sink holds these; 500 of them were played
+        // The interface thread stops one sound and starts another...
+        mix->voices.erase(stopped);
+        mix->voices[started] = {counting(3000, 100), 0, 100};
+        if (c.beside == Beside::EndedUnheard)
+            mix->voices[beside] = {constant(200, 1), 0, 100};
+        // ...which the audio thread mixes before the drop comes.
+        feed(feeder, 1000);
+        if (c.beside == Beside::EndedUnheard)
+            feed(feeder, 1000); // the rest after its end
+        EXPECT_EQ(feeder.prepareDrop(stopped, 500), c.dropped);
+        if (c.dropped)
+            EXPECT_EQ(feed(feeder, 100), 100) << "the sound started meanwhile lost its beginning";
+        else
+            EXPECT_NE(mix->voices[started].frame, 0) << "a sound was started again without a drop";
+    }
 }
 
 // With no sound server the player keeps time: a file ends no sooner than its length

@@ -125,37 +125,70 @@ protected:
 
 } // namespace
 
+namespace {
+
+// The real console in a hall of the test's own, on busim: counter 3 asks for the next
+// customer once, everyone else answers at once; its sound server's null sink is
+// recorded from before the console starts.
+struct ConsoleCall {
+    void start(const QString& server)
+    {
+        ASSERT_TRUE(soundtest::writeConsoleHall(work.path(), call, 1));
+        const QByteArray device = startBusim(bus, QStringList{"--keypad", "3:02"} + answeringAtOnceExcept({3}));
+        ASSERT_FALSE(device.isEmpty()) << "busim did not start";
+        ASSERT_TRUE(writeFile(work.filePath("config/ostrel/ostrel.conf"), "[PORTS]\nCOM2=" + device + "\n"));
+        clock.start();
+        ASSERT_TRUE(recording.start(server, 20)) << "parec did not start";
+        const QByteArray before = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", server.toLocal8Bit());
+        ASSERT_TRUE(startOstrel(ostrel, work.filePath("config"), work.filePath("data")));
+        qputenv("PULSE_SERVER", before);
+    }
+
+    // Ends the console as a shut-down does (SIGTERM): whether it ended within the
+    // given time; what it said on stderr is kept.
+    bool end(int withinMs)
+    {
+        ::kill(pid_t(ostrel.processId()), SIGTERM);
+        const bool ended = ostrel.waitForFinished(withinMs);
+        said = ostrel.readAllStandardError();
+        bus.terminate();
+        bus.waitForFinished(3000);
+        return ended;
+    }
+
+    // A console that ended by itself with status 0.
+    void expectCleanExit() const
+    {
+        EXPECT_EQ(ostrel.exitStatus(), QProcess::NormalExit) << "the console did not end by itself: " << said.constData();
+        EXPECT_EQ(ostrel.exitCode(), 0) << said.constData();
+    }
+
+    QTemporaryDir work;
+    soundtest::CallTones call;
+    QProcess bus;
+    QProcess ostrel;
+    QElapsedTimer clock;
+    soundtest::MonitorRecording recording{clock};
+    QByteArray said;
+};
+
+} // namespace
+
 TEST(Listening, ACallIsHeardWordAfterWholeWordInOrder)
 {
     app();
     soundtest::PulseDaemon pulse;
     QString why;
     ASSERT_TRUE(pulse.start(&why)) << "the test's sound server did not start: " << why.toStdString();
-
-    QTemporaryDir work;
-    soundtest::CallTones call;
-    ASSERT_TRUE(soundtest::writeConsoleHall(work.path(), call, 1));
-    ASSERT_EQ(call.words.size(), 31u);
-    const QString data = work.filePath("data");
-
-    // Counter 3 asks for the next customer once; everyone else answers at once.
-    const QStringList args = QStringList{"--keypad", "3:02"} + answeringAtOnceExcept({3});
-    QProcess bus;
-    const QByteArray device = startBusim(bus, args);
-    ASSERT_FALSE(device.isEmpty()) << "busim did not start";
-    ASSERT_TRUE(writeFile(work.filePath("config/ostrel/ostrel.conf"), "[PORTS]\nCOM2=" + device + "\n"));
-
-    QElapsedTimer clock;
-    clock.start();
-    soundtest::MonitorRecording recording(clock);
-    ASSERT_TRUE(recording.start(pulse.server(), 20)) << "parec did not start";
-    qputenv("PULSE_SERVER", pulse.server().toLocal8Bit());
-    QProcess ostrel;
-    ASSERT_TRUE(startOstrel(ostrel, work.filePath("config"), data));
-    qunsetenv("PULSE_SERVER");
+    ConsoleCall console;
+    console.start(pulse.server());
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(console.call.words.size(), 31u);
 
     // The call is over when about all of it was heard and a second of silence followed.
-    const double total = call.totalMs;
+    const double total = console.call.totalMs;
+    soundtest::MonitorRecording& recording = console.recording;
     soundtest::LoudTime loud;
     QElapsedTimer waited;
     waited.start();
@@ -167,18 +200,15 @@ TEST(Listening, ACallIsHeardWordAfterWholeWordInOrder)
         if (loud.loudMs >= 0.9 * total && recordedMs - loud.lastLoudMs > 1500)
             break;
     }
-    ::kill(pid_t(ostrel.processId()), SIGTERM);
-    EXPECT_TRUE(ostrel.waitForFinished(10000));
-    bus.terminate();
-    bus.waitForFinished(3000);
+    EXPECT_TRUE(console.end(10000));
+    console.expectCleanExit();
     recording.stop();
-    const QByteArray ostrelSaid = ostrel.readAllStandardError();
-    EXPECT_FALSE(ostrelSaid.contains("sound is off")) << ostrelSaid.constData();
+    EXPECT_FALSE(console.said.contains("sound is off")) << console.said.constData();
 
     std::vector<Expected> words;
-    for (const auto& w : call.words)
+    for (const auto& w : console.call.words)
         words.push_back({w.tone, w.ms});
-    expectHeardWhole(soundtest::listen(recording.samples, call.hz), words);
+    expectHeardWhole(soundtest::listen(recording.samples, console.call.hz), words);
 }
 
 // The sound server restarted in the middle of a chain of words: the word then playing
@@ -315,6 +345,36 @@ TEST_F(OwnServer, AChainFinishesWhileTheSoundServerIsFrozen)
     EXPECT_TRUE(chainEnded) << "the chain stopped after " << ended << " words";
     EXPECT_EQ(endedFrozen, words - 2) << "words that ended while the server was frozen (it was woken after "
                                       << FrozenAtMostMs << " ms)";
+}
+
+// The console ended (SIGTERM, as at a shut-down) while its sound server is frozen
+// and the audio thread is held in a call to it: the exit leaves that thread behind
+// and ends cleanly, status 0 with the day saved, instead of tearing the sound
+// library down under it.
+TEST_F(OwnServer, TheConsoleEndsCleanlyWhileItsSoundServerIsFrozen)
+{
+    ConsoleCall console;
+    console.start(pulse.server());
+    ASSERT_FALSE(HasFatalFailure());
+    soundtest::LoudTime loud;
+    EXPECT_TRUE(soundtest::waitUntil([&] {
+        console.recording.collect();
+        loud.scan(console.recording.samples);
+        return loud.loudMs >= 500;
+    }, 40000)) << "the call was never heard";
+    pulse.freeze();
+    // The stream gives the frozen server up after its stall time; the words after
+    // that ask for the sink again, and the audio thread's open then waits on it.
+    soundtest::pause(SoundStream::StallMs + 2000);
+    QElapsedTimer exiting;
+    exiting.start();
+    const bool ended = console.end(SoundStream::EndWaitMs + 8000);
+    const qint64 tookMs = exiting.elapsed();
+    pulse.thaw();
+    ASSERT_TRUE(ended) << "the console did not end";
+    console.expectCleanExit();
+    EXPECT_FALSE(console.said.contains("Assertion")) << console.said.constData();
+    std::printf("the exit took %lld ms\n", static_cast<long long>(tookMs));
 }
 
 namespace {

@@ -62,15 +62,15 @@ void SinkFeeder::openSink(const QAudioDevice& device)
     const bool ok = startSink();
     if (!ok)
         discardSink();
-    mix_->post([ok](SoundStream* stream) {
-        stream->sinkOpened(ok, QStringLiteral("the audio output cannot be opened"));
+    mix_->post([ok, lane = mix_->lane](SoundStream* stream) {
+        stream->sinkOpened(lane, ok, QStringLiteral("the audio output cannot be opened"));
     });
 }
 
 void SinkFeeder::dropSink()
 {
     discardSink();
-    mix_->post([](SoundStream* stream) { stream->sinkDropped(); });
+    mix_->post([lane = mix_->lane](SoundStream* stream) { stream->sinkDropped(lane); });
 }
 
 qint64 SinkFeeder::readData(char* data, qint64 maxlen)
@@ -104,6 +104,9 @@ void SinkFeeder::flushSink(int stopped)
 
 bool SinkFeeder::prepareDrop(int stopped, qint64 playedFrames)
 {
+    const auto own = fedSpans_.find(stopped);
+    if (own == fedSpans_.end() || own->second.second <= playedFrames)
+        return false; // nothing of it is left to drop
     std::vector<int> unheard;
     for (const auto& [id, span] : fedSpans_) {
         if (id == stopped || span.second <= playedFrames)
@@ -139,5 +142,5 @@ void SinkFeeder::stateChanged()
 void SinkFeeder::lose(const QString& reason)
 {
     discardSink();
-    mix_->post([reason](SoundStream* stream) { stream->sinkLost(reason); });
+    mix_->post([reason, lane = mix_->lane](SoundStream* stream) { stream->sinkLost(lane, reason); });
 }

@@ -27,7 +27,8 @@ public:
     // silent now (see prepareDrop for what else that touches).
     void flushSink(int stopped);
     // Whether what the sink holds may be dropped for a stop, given how many frames of
-    // it were played: not when a sound other than the stopped one was heard in part
+    // it were played: not when none of the stopped sound is left in it, nor when a
+    // sound other than the stopped one was heard in part
     // (dropping would cut a hole in it; the stopped one's last moments then play out
     // beside it), nor when one ended unheard. When it may, the sounds in it that
     // nobody heard yet are set back to their first sample, so they play whole after

@@ -30,7 +30,7 @@ qint64 SoundMix::pull(char* data, qint64 maxlen, bool* follow, std::vector<int>*
             *follow = true;
     }
     if (!ended.empty())
-        post([ended](SoundStream* stream) { stream->finishStreamed(ended); });
+        post([ended, lane = lane](SoundStream* stream) { stream->finishStreamed(lane, ended); });
     return bytes;
 }
 

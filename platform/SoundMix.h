@@ -18,6 +18,11 @@ class SoundStream;
 // Everything in it is guarded by lock.
 class SoundMix {
 public:
+    // lane: which of the stream's sinks this mix feeds, named in what it posts.
+    explicit SoundMix(int lane = 0) : lane(lane) {}
+
+    const int lane;
+
     struct Voice {
         std::shared_ptr<const DecodedWave> wave;
         qint64 frame = 0;

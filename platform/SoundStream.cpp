@@ -44,21 +44,28 @@ std::shared_ptr<SoundStream> SoundStream::shared()
     return stream;
 }
 
-SoundStream::SoundStream(Output output) : output_(output), mix_(std::make_shared<SoundMix>())
+SoundStream::SoundStream(Output output) : output_(output)
 {
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    mix_->setStream(this);
+    lanes_.resize(output_ == Output::Sink ? Lanes : 1);
+    for (std::size_t i = 0; i < lanes_.size(); ++i) {
+        lanes_[i].mix = std::make_shared<SoundMix>(int(i));
+        lanes_[i].mix->setStream(this);
+    }
     watchdog_ = new QTimer(this);
     watchdog_->setInterval(250);
     connect(watchdog_, &QTimer::timeout, this, [this] { checkPulling(); });
     if (output_ == Output::Sink) {
         audio_ = new QThread;
         audio_->setObjectName(QStringLiteral("audio"));
-        feeder_ = new SinkFeeder(mix_);
-        feeder_->moveToThread(audio_);
+        for (Lane& lane : lanes_) {
+            lane.feeder = new SinkFeeder(lane.mix);
+            lane.feeder->moveToThread(audio_);
+        }
         audio_->start();
-        // Opened at once, so the first call does not wait for the sink to start.
-        requestSink();
+        // The first opened at once, so the first call does not wait for it; the
+        // others when a sound first plays beside another.
+        requestSink(lanes_.front());
         streamAtExit = this;
     }
 }
@@ -67,7 +74,8 @@ SoundStream::~SoundStream()
 {
     if (streamAtExit == this)
         streamAtExit = nullptr;
-    mix_->setStream(nullptr);
+    for (Lane& lane : lanes_)
+        lane.mix->setStream(nullptr);
     for (auto& [id, listener] : listeners_)
         delete listener.pace;
     stopAudio();
@@ -76,16 +84,21 @@ SoundStream::~SoundStream()
 void SoundStream::stopAudio()
 {
     QThread* audio = std::exchange(audio_, nullptr);
-    SinkFeeder* feeder = std::exchange(feeder_, nullptr);
     if (!audio)
         return;
-    sink_ = Sink::Off;
+    std::vector<SinkFeeder*> feeders;
+    for (Lane& lane : lanes_) {
+        feeders.push_back(std::exchange(lane.feeder, nullptr));
+        lane.sink = Sink::Off;
+    }
     QMetaObject::invokeMethod(
-        feeder,
-        [feeder, audio] {
+        feeders.front(),
+        [feeders, audio] {
             // On the thread they live on.
-            feeder->closeDown();
-            delete feeder;
+            for (SinkFeeder* feeder : feeders) {
+                feeder->closeDown();
+                delete feeder;
+            }
             audio->quit();
         },
         Qt::QueuedConnection);
@@ -97,79 +110,126 @@ void SoundStream::stopAudio()
         audioLeftBehind = true;
 }
 
-void SoundStream::requestSink()
+int SoundStream::laneFor(const QObject* receiver) const
 {
-    if (!feeder_)
+    if (lanes_.size() == 1)
+        return 0;
+    // A lane is another's while another player's sound is on it, or may still be
+    // held in its sink.
+    const qint64 now = SoundMix::nowMs();
+    std::vector<bool> others(lanes_.size(), false);
+    for (std::size_t i = 0; i < lanes_.size(); ++i)
+        others[i] = lanes_[i].lastReceiver && lanes_[i].lastReceiver != receiver && now < lanes_[i].heldUntilMs;
+    for (const auto& [id, listener] : listeners_) {
+        if (listener.receiver.data() == receiver)
+            return listener.lane;
+        others[std::size_t(listener.lane)] = true;
+    }
+    int free = -1;
+    for (std::size_t i = 0; i < lanes_.size(); ++i) {
+        if (others[i])
+            continue;
+        if (lanes_[i].lastReceiver == receiver)
+            return int(i); // where its sound before this one played
+        if (free < 0)
+            free = int(i);
+    }
+    // More players at once than lanes: they share the first, and a stop among them
+    // may let the stopped sound's last moments play out.
+    return free < 0 ? 0 : free;
+}
+
+void SoundStream::requestSink(Lane& lane)
+{
+    if (!lane.feeder)
         return; // the audio thread has ended: sounds are paced
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) {
         soundOff(QStringLiteral("no audio output"));
         return;
     }
-    sink_ = Sink::Opening;
-    QMetaObject::invokeMethod(feeder_, [feeder = feeder_, device] { feeder->openSink(device); }, Qt::QueuedConnection);
+    lane.sink = Sink::Opening;
+    QMetaObject::invokeMethod(lane.feeder, [feeder = lane.feeder, device] { feeder->openSink(device); },
+                              Qt::QueuedConnection);
 }
 
-void SoundStream::sinkOpened(bool ok, const QString& reason)
+void SoundStream::sinkOpened(int index, bool ok, const QString& reason)
 {
-    if (sink_ != Sink::Opening)
+    Lane& lane = lanes_[std::size_t(index)];
+    if (lane.sink != Sink::Opening)
         return; // given up meanwhile: the drop that follows settles it
     if (ok) {
-        sink_ = Sink::Up;
+        lane.sink = Sink::Up;
         return;
     }
-    sink_ = Sink::Off;
+    lane.sink = Sink::Off;
     soundOff(reason);
     // The sounds that waited for it keep their time, in silence.
     std::vector<std::pair<int, qint64>> waiting;
     {
-        std::lock_guard<std::mutex> l(mix_->lock);
-        for (const auto& [id, voice] : mix_->voices)
+        std::lock_guard<std::mutex> l(lane.mix->lock);
+        for (const auto& [id, voice] : lane.mix->voices)
             waiting.emplace_back(id, voice.wave->durationMs());
-        mix_->voices.clear();
+        lane.mix->voices.clear();
     }
     for (const auto& [id, ms] : waiting)
         pace(id, ms);
 }
 
-void SoundStream::sinkLost(const QString& reason)
+void SoundStream::sinkLost(int index, const QString& reason)
 {
-    if (sink_ != Sink::Up && sink_ != Sink::Opening)
+    Lane& lane = lanes_[std::size_t(index)];
+    if (lane.sink != Sink::Up && lane.sink != Sink::Opening)
         return;
     // What was playing counts as played, and the next sound opens the sink again.
-    sink_ = Sink::Off;
+    lane.sink = Sink::Off;
     soundOff(reason);
-    for (int id : mix_->takeAll())
+    const QPointer<SoundStream> alive(this); // an end may close the last player
+    for (int id : lane.mix->takeAll()) {
+        if (!alive)
+            return;
         finish(id);
+    }
 }
 
-void SoundStream::sinkDropped()
+void SoundStream::sinkDropped(int index)
 {
-    if (sink_ == Sink::Stalled)
-        sink_ = Sink::Off;
+    Lane& lane = lanes_[std::size_t(index)];
+    if (lane.sink == Sink::Stalled)
+        lane.sink = Sink::Off;
 }
 
 void SoundStream::checkPulling()
 {
     bool streaming = false;
-    {
-        std::lock_guard<std::mutex> l(mix_->lock);
-        streaming = !mix_->voices.empty();
+    for (std::size_t i = 0; i < lanes_.size(); ++i) {
+        Lane& lane = lanes_[i];
+        {
+            std::lock_guard<std::mutex> l(lane.mix->lock);
+            if (lane.mix->voices.empty())
+                continue;
+        }
+        if (lane.sink != Sink::Up && lane.sink != Sink::Opening)
+            continue;
+        streaming = true;
+        if (SoundMix::nowMs() - lane.mix->lastPullMs <= StallMs)
+            continue;
+        // The sound server takes nothing and says nothing (frozen, say): the sounds
+        // count as played, and later ones are paced until the audio thread has let
+        // the sink go.
+        lane.sink = Sink::Stalled;
+        soundOff(QStringLiteral("the audio output stopped taking samples"));
+        if (lane.feeder)
+            QMetaObject::invokeMethod(lane.feeder, [feeder = lane.feeder] { feeder->dropSink(); }, Qt::QueuedConnection);
+        const QPointer<SoundStream> alive(this); // an end may close the last player
+        for (int id : lane.mix->takeAll()) {
+            if (!alive)
+                return;
+            finish(id);
+        }
     }
-    if (!streaming || (sink_ != Sink::Up && sink_ != Sink::Opening)) {
+    if (!streaming)
         watchdog_->stop();
-        return;
-    }
-    if (SoundMix::nowMs() - mix_->lastPullMs <= StallMs)
-        return;
-    // The sound server takes nothing and says nothing (frozen, say): the sounds count
-    // as played, and later ones are paced until the audio thread has let the sink go.
-    sink_ = Sink::Stalled;
-    soundOff(QStringLiteral("the audio output stopped taking samples"));
-    if (feeder_)
-        QMetaObject::invokeMethod(feeder_, [feeder = feeder_] { feeder->dropSink(); }, Qt::QueuedConnection);
-    for (int id : mix_->takeAll())
-        finish(id);
 }
 
 void SoundStream::soundOff(const QString& reason)
@@ -186,27 +246,31 @@ int SoundStream::start(std::shared_ptr<const DecodedWave> wave, int volume, QObj
                        std::function<void()> ended)
 {
     const int id = nextId_++;
+    const int index = laneFor(receiver);
     Listener& listener = listeners_[id];
     listener.receiver = receiver;
     listener.ended = std::move(ended);
+    listener.lane = index;
     if (wave->frames() == 0) {
         pace(id, 0);
         return id;
     }
+    Lane& lane = lanes_[std::size_t(index)];
     if (output_ == Output::Sink) {
-        if (sink_ == Sink::Off)
-            requestSink();
-        if (sink_ == Sink::Off || sink_ == Sink::Stalled) {
+        if (lane.sink == Sink::Off)
+            requestSink(lane);
+        if (lane.sink == Sink::Off || lane.sink == Sink::Stalled) {
             pace(id, wave->durationMs());
             return id;
         }
-        if (!watchdog_->isActive()) {
-            mix_->lastPullMs = SoundMix::nowMs();
+        if (!watchdog_->isActive())
             watchdog_->start();
-        }
     }
-    std::lock_guard<std::mutex> l(mix_->lock);
-    mix_->voices[id] = SoundMix::Voice{std::move(wave), 0, std::clamp(volume, 0, 100)};
+    std::lock_guard<std::mutex> l(lane.mix->lock);
+    // A sink still opening has not pulled yet: its stall time counts from now.
+    if (lane.mix->voices.empty())
+        lane.mix->lastPullMs = SoundMix::nowMs();
+    lane.mix->voices[id] = SoundMix::Voice{std::move(wave), 0, std::clamp(volume, 0, 100)};
     return id;
 }
 
@@ -225,36 +289,55 @@ void SoundStream::stop(int id)
     const auto it = listeners_.find(id);
     if (it == listeners_.end())
         return;
-    delete it->second.pace;
+    const Listener listener = it->second;
+    delete listener.pace;
     listeners_.erase(it);
-    bool heard = false;
+    Lane& lane = lanes_[std::size_t(listener.lane)];
+    bool fed = true; // or mixed to its end, its end not yet handled
     {
-        std::lock_guard<std::mutex> l(mix_->lock);
-        const auto voice = mix_->voices.find(id);
-        if (voice != mix_->voices.end()) {
-            heard = voice->second.frame > 0;
-            mix_->voices.erase(voice);
+        std::lock_guard<std::mutex> l(lane.mix->lock);
+        const auto voice = lane.mix->voices.find(id);
+        if (voice != lane.mix->voices.end()) {
+            fed = voice->second.frame > 0;
+            lane.mix->voices.erase(voice);
         }
     }
-    if (heard && sink_ == Sink::Up && feeder_)
-        QMetaObject::invokeMethod(feeder_, [feeder = feeder_, id] { feeder->flushSink(id); }, Qt::QueuedConnection);
+    if (!fed || lane.sink != Sink::Up || !lane.feeder)
+        return;
+    letGo(listener);
+    QMetaObject::invokeMethod(lane.feeder, [feeder = lane.feeder, id] { feeder->flushSink(id); }, Qt::QueuedConnection);
 }
 
 void SoundStream::setVolume(int id, int volume)
 {
-    std::lock_guard<std::mutex> l(mix_->lock);
-    const auto it = mix_->voices.find(id);
-    if (it != mix_->voices.end())
-        it->second.volume = std::clamp(volume, 0, 100);
+    const auto it = listeners_.find(id);
+    if (it == listeners_.end())
+        return;
+    SoundMix& mix = *lanes_[std::size_t(it->second.lane)].mix;
+    std::lock_guard<std::mutex> l(mix.lock);
+    const auto voice = mix.voices.find(id);
+    if (voice != mix.voices.end())
+        voice->second.volume = std::clamp(volume, 0, 100);
 }
 
-void SoundStream::finishStreamed(const std::vector<int>& ids)
+void SoundStream::finishStreamed(int lane, const std::vector<int>& ids)
 {
-    const std::shared_ptr<SoundMix> mix = mix_; // an end may close the last player
-    for (int id : ids)
+    const std::shared_ptr<SoundMix> mix = lanes_[std::size_t(lane)].mix;
+    const QPointer<SoundStream> alive(this); // an end may close the last player
+    for (int id : ids) {
+        if (!alive)
+            break;
         finish(id);
+    }
     // Only now: the sounds those ends started are in the mix.
     mix->answer(ids.size());
+}
+
+void SoundStream::letGo(const Listener& listener)
+{
+    Lane& lane = lanes_[std::size_t(listener.lane)];
+    lane.lastReceiver = listener.receiver.data();
+    lane.heldUntilMs = SoundMix::nowMs() + BufferMs;
 }
 
 void SoundStream::finish(int id)
@@ -266,6 +349,7 @@ void SoundStream::finish(int id)
     std::function<void()> ended = std::move(it->second.ended);
     if (it->second.pace)
         it->second.pace->deleteLater(); // its own timeout may be running this
+    letGo(it->second);
     listeners_.erase(it);
     if (receiver && ended)
         ended();
@@ -273,5 +357,5 @@ void SoundStream::finish(int id)
 
 qint64 SoundStream::readData(char* data, qint64 maxlen)
 {
-    return mix_->pull(data, maxlen, nullptr);
+    return lanes_.front().mix->pull(data, maxlen, nullptr);
 }

@@ -64,19 +64,21 @@ public:
     void setVolume(int id, int volume);
 
     // True while samples go to a real sink (false: sounds are paced silently).
-    bool sinkOpen() const { return sink_ == Sink::Up; }
+    // (The sink every sound takes while it plays alone.)
+    bool sinkOpen() const { return lanes_.front().sink == Sink::Up; }
 
     // The sink's buffer. The sound server keeps about half of it ahead of the
     // loudspeaker, so a sound queued while the stream plays silence is heard some
-    // 40-70 ms later. Chosen by measurement, with three processes writing and syncing
-    // large files and a busy loop on every core: at 60 ms the stream broke up even
-    // on an idle machine, at 90 ms every word was whole but gaps between words
-    // began to show (6 ms), at 120 ms words and seams were whole.
-    static constexpr int BufferMs = 120;
+    // 170-200 ms later, and the stream rides over a stall of that length of the
+    // whole machine (the audio thread, the sound library's thread and the sound
+    // server all waiting for a processor at once). Chosen by measurement under a
+    // build looping at low priority beside three processes writing and syncing
+    // large files and a busy loop on every core.
+    static constexpr int BufferMs = 400;
     // At a sound's end the audio thread waits at most this long for the interface
-    // thread to start the next one before it feeds silence: inside what the sink
-    // still holds, so waiting never empties it.
-    static constexpr int FollowMs = 40;
+    // thread to start the next one before it feeds silence: well inside what the
+    // sink still holds, so waiting never empties it.
+    static constexpr int FollowMs = 60;
     // A sink that takes nothing for this long while sounds play is given up (the
     // sounds count as played), so a chain waiting for their ends never stalls.
     static constexpr int StallMs = 2000;
@@ -97,32 +99,49 @@ private:
         QPointer<QObject> receiver;
         std::function<void()> ended;
         QTimer* pace = nullptr; // set while paced without a sink
+        int lane = 0;
     };
     // Up: the sink takes samples. Opening: the audio thread opens it; sounds wait in
     // the mix. Off: no sink; the next sound asks for one. Stalled: the sink or its
     // opening was given up and the audio thread has not answered since; sounds are
     // paced until it has.
     enum class Sink { Off, Opening, Up, Stalled };
+    // One sink and the sounds it plays. Sounds of different players that play at
+    // once go to sinks of their own, so a stop can drop what its sink holds without
+    // cutting a sound beside it; a player's sounds stay on one sink, so each follows
+    // the one before at the very next sample.
+    struct Lane {
+        std::shared_ptr<SoundMix> mix;
+        SinkFeeder* feeder = nullptr; // lives on audio_
+        Sink sink = Sink::Off;
+        // Whose sound the lane last let go of, and until when its sink may still
+        // hold some of it.
+        const QObject* lastReceiver = nullptr;
+        qint64 heldUntilMs = 0;
+    };
+    // One per player that can sound at once: the announcements, the sound dialog's
+    // player and its run through a speaker list.
+    static constexpr int Lanes = 3;
 
-    void requestSink();
-    // Ends the audio thread and its sink; later sounds are paced.
+    int laneFor(const QObject* receiver) const;
+    void requestSink(Lane& lane);
+    // Ends the audio thread and its sinks; later sounds are paced.
     void stopAudio();
-    void sinkOpened(bool ok, const QString& reason);
-    void sinkLost(const QString& reason);
-    void sinkDropped();
+    void sinkOpened(int lane, bool ok, const QString& reason);
+    void sinkLost(int lane, const QString& reason);
+    void sinkDropped(int lane);
     void checkPulling();
     void pace(int id, qint64 ms);
-    void finishStreamed(const std::vector<int>& ids);
+    void finishStreamed(int lane, const std::vector<int>& ids);
     void finish(int id);
+    void letGo(const Listener& listener);
     void soundOff(const QString& reason);
 
     const Output output_;
     WaveCache cache_;
-    std::shared_ptr<SoundMix> mix_;
+    std::vector<Lane> lanes_;
     std::map<int, Listener> listeners_;
     int nextId_ = 1;
-    Sink sink_ = Sink::Off;
     QThread* audio_ = nullptr;
-    SinkFeeder* feeder_ = nullptr; // lives on audio_
     QTimer* watchdog_ = nullptr;
 };

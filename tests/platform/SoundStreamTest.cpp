@@ -369,12 +369,14 @@ TEST(SinkFeeder, ADropStartsTheSoundsNobodyHeardAgainAndCutsNoneHeardInPart)
     struct Case {
         const char* what;
         Beside beside;
+        qint64 played; // of the 2000 frames fed, the stopped sound's the first 1000
         bool dropped;
     };
     const Case cases[] = {
-        {"a sound started after the stop, mixed before the drop", Beside::None, true},
-        {"beside a sound heard in part", Beside::HeardInPart, false},
-        {"beside a sound that ended unheard", Beside::EndedUnheard, false},
+        {"a sound started after the stop, mixed before the drop", Beside::None, 500, true},
+        {"beside a sound heard in part", Beside::HeardInPart, 500, false},
+        {"beside a sound that ended unheard", Beside::EndedUnheard, 500, false},
+        {"the stopped sound all played already", Beside::None, 1000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -394,7 +396,7 @@ TEST(SinkFeeder, ADropStartsTheSoundsNobodyHeardAgainAndCutsNoneHeardInPart)
         feed(feeder, 1000);
         if (c.beside == Beside::EndedUnheard)
             feed(feeder, 1000); // the rest after its end
-        EXPECT_EQ(feeder.prepareDrop(stopped, 500), c.dropped);
+        EXPECT_EQ(feeder.prepareDrop(stopped, c.played), c.dropped);
         if (c.dropped)
             EXPECT_EQ(feed(feeder, 100), 100) << "the sound started meanwhile lost its beginning";
         else

@@ -438,8 +438,8 @@ void expectNoSilenceInside(const std::vector<qint16>& rec, const Heard& h, const
 // A stop is heard at once, however much the stream holds ahead of the loudspeaker:
 // what the sink holds of the stopped sound is dropped, and a sound started in its
 // place is heard whole from its first sample. A sound already playing beside the
-// stopped one is never cut for it: it goes on whole, and the stopped one's last
-// moments play out under it.
+// stopped one is never cut for it: it goes on whole, while the stopped one falls
+// silent as at once.
 TEST_F(OwnServer, AStoppedSoundFallsSilentAtOnceAndNoSoundBesideItIsCut)
 {
     struct Tone {
@@ -510,9 +510,13 @@ TEST_F(OwnServer, AStoppedSoundFallsSilentAtOnceAndNoSoundBesideItIsCut)
     EXPECT_LE(whole.toMs - whole.fromMs, beside.ms + 20);
     expectNoSilenceInside(rec, whole, "the sound beside the stopped one");
     const Heard cut = heardTone(rec, under.hz);
-    EXPECT_LE(startMs + cut.toMs - stopUnderAtMs, SoundStream::BufferMs + 100)
-        << "the stopped sound went on beyond what the sink held";
+    const double stopBesideMs = startMs + cut.toMs - stopUnderAtMs;
+    EXPECT_LE(stopBesideMs, 100) << "heard " << stopBesideMs << " ms after its stop, beside another sound";
+    // Played out, the stopped one's last moments would take about half of what is
+    // held ahead.
+    EXPECT_LT(stopBesideMs, aheadMs / 4) << "heard " << stopBesideMs << " ms after its stop, beside another sound, with "
+                                         << aheadMs << " ms held ahead";
     std::printf("held ahead %.0f ms; stopped alone: heard %.0f ms after; beside another: heard %.0f ms after, the other "
                 "heard %.0f of %d ms\n",
-                aheadMs, stopMs, startMs + cut.toMs - stopUnderAtMs, whole.soundedMs, beside.ms);
+                aheadMs, stopMs, stopBesideMs, whole.soundedMs, beside.ms);
 }

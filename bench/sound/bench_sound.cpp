@@ -6,10 +6,12 @@
 //     sound heard, each call's heard length against the sum of its files;
 //  3. resident memory over many calls (of 1 ms words) on the null sink;
 //  4. the same calls while three processes write and sync large files and one busy
-//     loop runs per core: holes inside words, gaps, first sound, the longest stall of
-//     a 10 ms timer on the interface thread, and how soon a stop is silent;
-//  5. the real console on busim announcing a call of counter 3, idle and under that
-//     load: holes, gaps, key to first sound, and the longest time between two status
+//     loop runs per core, and then again with a clean build of this tree looping at
+//     the lowest priority beside them (a machine installing updates): holes inside
+//     words, gaps, first sound, the longest stall of a 10 ms timer on the interface
+//     thread, and how soon a stop is silent;
+//  5. the real console on busim announcing a call of counter 3, idle and under both
+//     loads: holes, gaps, key to first sound, and the longest time between two status
 //     rows of the polling loop from the first call on.
 // Usage: bench_sound [queued calls] [heard calls] [memory calls] [loaded calls]
 #include "ListeningRig.h"
@@ -152,10 +154,12 @@ qint64 firstSound(const std::vector<qint16>& rec, qint64 from)
 
 // The load of a busy branch machine: three processes writing and syncing large
 // files (a backup, a virus scan, a log burst) in a folder of their own, and one busy
-// loop per core. It ends, and its files go, with this object.
+// loop per core; with build, also a clean build of a copy of this tree looping at
+// the lowest priority with six compilers (memory churn and many files written, as
+// while updates install). It ends, and its files go, with this object.
 class Load {
 public:
-    Load()
+    explicit Load(bool build)
     {
         for (int i = 0; i < 3; ++i) {
             const QString file = dir_.filePath(QString("load%1").arg(i));
@@ -166,6 +170,19 @@ public:
             run("while :; do :; done");
         std::printf("load: 3 writers of 300 MB files with fsync in %s, %ld busy loops\n", qPrintable(dir_.path()),
                     cores);
+        if (!build)
+            return;
+        const QString tree = dir_.filePath("tree");
+        QDir().mkpath(tree);
+        const QStringList parts = {"CMakeLists.txt", "platform", "config", "sound", "tickets", "engine",
+                                   "board",          "tools",    "tests",  "bench"};
+        for (const QString& part : parts)
+            QProcess::execute("cp", {"-r", QStringLiteral(SOURCE_DIR "/") + part, tree});
+        run("cd '" + dir_.path() + "' && while :; do rm -rf build; nice -n 19 cmake -S tree -B build "
+            "-DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null 2>&1; nice -n 19 cmake --build build -j6 >/dev/null 2>&1; "
+            "done");
+        std::printf("load: and a clean build of this tree looping at nice 19 with 6 compilers\n");
+        pause(20000); // until the compilers run
     }
     ~Load()
     {
@@ -511,9 +528,14 @@ int main(int argc, char** argv)
     memoryBenchmark(memoryCalls, "null sink");
     consoleBenchmark(pulse.server(), heardCalls, "the console on busim, idle");
     {
-        Load load;
-        listeningBenchmark(pulse.server(), loadedCalls, "listening, loaded");
-        consoleBenchmark(pulse.server(), loadedCalls, "the console on busim, loaded");
+        Load load(false);
+        listeningBenchmark(pulse.server(), loadedCalls, "listening, disks and cores loaded");
+        consoleBenchmark(pulse.server(), loadedCalls, "the console on busim, disks and cores loaded");
+    }
+    {
+        Load load(true);
+        listeningBenchmark(pulse.server(), loadedCalls, "listening, disks, cores and a build");
+        consoleBenchmark(pulse.server(), loadedCalls, "the console on busim, disks, cores and a build");
     }
     return 0;
 }

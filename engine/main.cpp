@@ -120,10 +120,6 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // One console per data folder, before anything in it is written.
-    if (!DataFolder::lockForThisConsole(dataDir))
-        return 2;
-
     qtDefaultHandler = qInstallMessageHandler(onQtMessage);
     openingDisplay = true;
 
@@ -131,6 +127,13 @@ int main(int argc, char** argv)
     openingDisplay = false;
     for (const auto& [type, text] : std::exchange(heldWhileOpening, {}))
         qtDefaultHandler(type, QMessageLogContext(), text);
+
+    // One console per data folder, before anything in it is written. Taking the lock
+    // creates its file, so it waits for the display: a start refused for its display
+    // leaves the folder as it was.
+    if (!DataFolder::lockForThisConsole(dataDir))
+        return 2;
+
     QApplication::setApplicationName(QStringLiteral("ostrel"));
     // A face whose stacked Vietnamese marks stay apart at the dialogs' small sizes
     // ("QUẦY", "LẦU", "SỐ"); the platform's own font where it is not installed.

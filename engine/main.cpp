@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help."));
     const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Shows the version."));
     const QCommandLineOption dirOption(QStringLiteral("dir"),
-                                       QStringLiteral("The program folder, where every data file lives (default: the current folder)."),
+                                       QStringLiteral("The data folder, where every file of the console lives (default: the current folder)."),
                                        QStringLiteral("DIR"), QDir::currentPath());
     parser.addOptions({helpOption, versionOption, dirOption});
     if (!parser.parse(arguments)) {
@@ -140,7 +140,7 @@ int main(int argc, char** argv)
     QFont dialogs = QApplication::font();
     dialogs.setFamilies({QStringLiteral("Noto Sans"), dialogs.family()});
     QApplication::setFont(dialogs);
-    // Files opened by their bare name are looked up in the program folder.
+    // Files opened by their bare name are looked up in the data folder.
     QDir::setCurrent(dataDir);
 
     QtPlatform platform;

@@ -21,6 +21,7 @@ namespace {
 std::atomic<qint64> g_failAfter{-1};
 std::atomic<int> g_syncDelayMs{0};
 std::function<void(const QString&)> g_writeObserver;
+std::function<void(const QString&)> g_syncObserver;
 // Files whose last save failed and was reported.
 QSet<QString> g_failingSaves;
 
@@ -29,7 +30,8 @@ void syncFolder(const QString& path)
     const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
     if (fd >= 0) {
-        ::fsync(fd);
+        if (::fsync(fd) == 0 && g_syncObserver)
+            g_syncObserver(QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)));
         ::close(fd);
     }
 }
@@ -261,6 +263,7 @@ int removeStaleTemporaries(const QString& folder, const std::function<bool(const
 
 void failWritesAfterBytesForTesting(qint64 bytes) { g_failAfter = bytes; }
 void delaySyncsForTesting(int ms) { g_syncDelayMs = ms; }
+void observeSyncsForTesting(std::function<void(const QString& path)> observer) { g_syncObserver = std::move(observer); }
 void observeWritesForTesting(std::function<void(const QString& path)> observer) { g_writeObserver = std::move(observer); }
 
 } // namespace Files

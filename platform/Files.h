@@ -68,5 +68,8 @@ void observeWritesForTesting(std::function<void(const QString& path)> observer);
 // Test hook: every write waits this long (ms) in its sync step before the rename,
 // as on a disk that is busy; 0: no wait.
 void delaySyncsForTesting(int ms);
+// Test hook: told, on the thread that wrote, what writeAtomic synced after its rename,
+// by the path that the system gives the synced descriptor.
+void observeSyncsForTesting(std::function<void(const QString& path)> observer);
 
 } // namespace Files

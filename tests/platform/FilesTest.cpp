@@ -281,6 +281,21 @@ QByteArray contentOf(const QString& path)
     return got;
 }
 
+// The rename reaches the disk only with a sync of the folder that holds the file,
+// after the rename: without it a power cut can bring the old file back.
+TEST(Files, TheFolderIsSyncedAfterTheRename)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("groups.txt");
+    ASSERT_TRUE(Files::writeAtomic(path, "old"));
+    QStringList synced; // what was synced, and what the file held then
+    Files::observeSyncsForTesting([&](const QString& p) { synced << p + " holding " + contentOf(path); });
+    const bool written = Files::writeAtomic(path, "new");
+    Files::observeSyncsForTesting(nullptr);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(synced.join(" | ").toStdString(), (QFileInfo(dir.path()).canonicalFilePath() + " holding new").toStdString());
+}
+
 // The real writer, a day file with old contents, and the test hooks back to
 // their idle state afterwards, whatever the test did.
 class FileWriterTest : public ::testing::Test {

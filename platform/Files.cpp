@@ -22,6 +22,8 @@ std::atomic<qint64> g_failAfter{-1};
 std::atomic<int> g_syncDelayMs{0};
 std::function<void(const QString&)> g_writeObserver;
 std::function<void(const QString&)> g_syncObserver;
+std::atomic<bool> g_noLinks{false};
+std::atomic<bool> g_noRenameFlags{false};
 // Files whose last save failed and was reported.
 QSet<QString> g_failingSaves;
 
@@ -144,14 +146,16 @@ bool keepAside(const QString& path, const QDateTime& now, QString* aside)
     for (int n = 1; n <= 9999; ++n) {
         const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
         const QByteArray asideName = QFile::encodeName(candidate);
-        if (::link(name.constData(), asideName.constData()) == 0) {
+        const int linked = g_noLinks ? (errno = EPERM, -1) : ::link(name.constData(), asideName.constData());
+        if (linked == 0) {
             *aside = candidate;
             return true;
         }
         if (errno == EEXIST)
             continue;
         // Where links are not supported (a folder), a rename moves it.
-        int moved = ::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, asideName.constData(), RENAME_NOREPLACE);
+        int moved = g_noRenameFlags ? (errno = EINVAL, -1)
+                                    : ::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, asideName.constData(), RENAME_NOREPLACE);
         if (moved != 0 && errno == EINVAL) {
             // A file system without the flag: a plain rename, over no name that is taken.
             struct stat taken = {};
@@ -264,6 +268,11 @@ int removeStaleTemporaries(const QString& folder, const std::function<bool(const
 void failWritesAfterBytesForTesting(qint64 bytes) { g_failAfter = bytes; }
 void delaySyncsForTesting(int ms) { g_syncDelayMs = ms; }
 void observeSyncsForTesting(std::function<void(const QString& path)> observer) { g_syncObserver = std::move(observer); }
+void refuseLinksForTesting(bool noLinks, bool noRenameFlags)
+{
+    g_noLinks = noLinks;
+    g_noRenameFlags = noRenameFlags;
+}
 void observeWritesForTesting(std::function<void(const QString& path)> observer) { g_writeObserver = std::move(observer); }
 
 } // namespace Files

@@ -71,5 +71,8 @@ void delaySyncsForTesting(int ms);
 // Test hook: told, on the thread that wrote, what writeAtomic synced after its rename,
 // by the path that the system gives the synced descriptor.
 void observeSyncsForTesting(std::function<void(const QString& path)> observer);
+// Test hook: keepAside acts as on a file system without hard links (link fails with
+// EPERM) and, with noRenameFlags too, without renameat2's flags (EINVAL).
+void refuseLinksForTesting(bool noLinks, bool noRenameFlags);
 
 } // namespace Files

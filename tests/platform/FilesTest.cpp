@@ -233,32 +233,51 @@ TEST(Files, TheLockIsRefusedToASecondProcessAndFreedWhenTheHolderDies)
 }
 
 // Two damaged copies of one file kept aside in the same second both stay: the
-// second gets a number instead of taking the first one's name.
+// second gets a number instead of taking the first one's name. Where the file
+// system has no hard links the file is renamed aside instead, and that rename must
+// never replace a copy kept before either.
 TEST(Files, CopiesKeptAsideInTheSameSecondAreAllKept)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("140513num.txt");
-    const QDateTime now(QDate(2014, 5, 13), QTime(10, 0, 7));
-    const QString base = path + ".damaged-20140513-100007";
     const struct {
-        QByteArray content;
-        QString keptAs;
-    } cases[] = {
-        {"first damaged copy", base},
-        {"second, the same second", base + "-2"},
-        {"third", base + "-3"},
+        const char* fileSystem;
+        bool noLinks;
+        bool noRenameFlags;
+    } fileSystems[] = {
+        {"hard links", false, false},
+        {"no hard links: a rename that replaces no name", true, false},
+        {"no hard links, no rename flags: a plain rename", true, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.content.constData());
-        ASSERT_TRUE(Files::writeAtomic(path, c.content));
-        QString aside;
-        ASSERT_TRUE(Files::keepAside(path, now, &aside));
-        EXPECT_EQ(aside, c.keptAs);
-    }
-    for (const auto& c : cases) {
-        QByteArray got;
-        ASSERT_EQ(Files::read(c.keptAs, &got), Files::ReadResult::Ok);
-        EXPECT_EQ(got, c.content);
+    for (const auto& fs : fileSystems) {
+        SCOPED_TRACE(fs.fileSystem);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("140513num.txt");
+        const QDateTime now(QDate(2014, 5, 13), QTime(10, 0, 7));
+        const QString base = path + ".damaged-20140513-100007";
+        const struct {
+            QByteArray content;
+            QString keptAs;
+        } cases[] = {
+            {"first damaged copy", base},
+            {"second, the same second", base + "-2"},
+            {"third", base + "-3"},
+        };
+        struct RealFileSystemAfter {
+            ~RealFileSystemAfter() { Files::refuseLinksForTesting(false, false); }
+        } realFileSystemAfter;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.content.constData());
+            ASSERT_TRUE(Files::writeAtomic(path, c.content));
+            Files::refuseLinksForTesting(fs.noLinks, fs.noRenameFlags);
+            QString aside;
+            ASSERT_TRUE(Files::keepAside(path, now, &aside));
+            Files::refuseLinksForTesting(false, false);
+            EXPECT_EQ(aside.toStdString(), c.keptAs.toStdString());
+        }
+        for (const auto& c : cases) {
+            QByteArray got;
+            ASSERT_EQ(Files::read(c.keptAs, &got), Files::ReadResult::Ok);
+            EXPECT_EQ(got.toStdString(), c.content.toStdString());
+        }
     }
 }
 

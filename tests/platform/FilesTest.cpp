@@ -414,6 +414,22 @@ TEST_F(FileWriterTest, WritesInOrderAndTheNewestBytesOfAWaitingFileReplaceTheOld
     EXPECT_EQ(contentOf(file("x")), "x2");
 }
 
+// finish returns once the last write is done and told, not at its bound: an exit
+// would otherwise sit out the whole bound on every close.
+TEST_F(FileWriterTest, FinishReturnsOnceTheWritesAreDone)
+{
+    Files::delaySyncsForTesting(300); // still syncing when finish starts waiting
+    std::optional<bool> told;
+    writer.write(path, "new", [&](bool written) { told = written; });
+    QElapsedTimer waited;
+    waited.start();
+    QString busy;
+    EXPECT_TRUE(writer.finish(60000, &busy));
+    EXPECT_LT(waited.elapsed(), 30000) << "finish sat out its bound";
+    EXPECT_EQ(told, true) << "told before finish returned";
+    EXPECT_EQ(contentOf(path), "new");
+}
+
 // A disk that hangs: the exit's wait for the writer gives up at its bound and
 // names the file; the file keeps its old contents whole.
 TEST_F(FileWriterTest, AHungWriteIsGivenUpAtTheBoundAndNamed)

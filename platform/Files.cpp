@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ namespace {
 // The test hooks are read by the writer thread too.
 std::atomic<qint64> g_failAfter{-1};
 std::atomic<int> g_syncDelayMs{0};
+std::mutex g_syncDelayMutex;
+QString g_syncDelayPath; // empty: every write's
 std::function<void(const QString&)> g_writeObserver;
 std::function<void(const QString&)> g_syncObserver;
 std::atomic<bool> g_noLinks{false};
@@ -36,6 +39,15 @@ void syncFolder(const QString& path)
             g_syncObserver(QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)));
         ::close(fd);
     }
+}
+
+int syncDelayMsFor(const QString& path)
+{
+    const int delay = g_syncDelayMs;
+    if (delay <= 0)
+        return 0;
+    std::lock_guard lock(g_syncDelayMutex);
+    return g_syncDelayPath.isEmpty() || g_syncDelayPath == path ? delay : 0;
 }
 } // namespace
 
@@ -119,7 +131,7 @@ bool replaceAtomically(const QString& path, const QByteArray& bytes, QString* wh
         f.commit();
         return false;
     }
-    if (const int delay = g_syncDelayMs; delay > 0)
+    if (const int delay = syncDelayMsFor(path); delay > 0)
         ::usleep(useconds_t(delay) * 1000);
     // QSaveFile flushes and fsyncs the temporary file before the rename.
     errno = 0;
@@ -266,7 +278,12 @@ int removeStaleTemporaries(const QString& folder, const std::function<bool(const
 }
 
 void failWritesAfterBytesForTesting(qint64 bytes) { g_failAfter = bytes; }
-void delaySyncsForTesting(int ms) { g_syncDelayMs = ms; }
+void delaySyncsForTesting(int ms, const QString& onlyPath)
+{
+    std::lock_guard lock(g_syncDelayMutex);
+    g_syncDelayPath = onlyPath;
+    g_syncDelayMs = ms;
+}
 void observeSyncsForTesting(std::function<void(const QString& path)> observer) { g_syncObserver = std::move(observer); }
 void refuseLinksForTesting(bool noLinks, bool noRenameFlags)
 {

@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help."));
     const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Shows the version."));
     const QCommandLineOption dirOption(QStringLiteral("dir"),
-                                       QStringLiteral("The program folder, where every data file lives (default: the current folder)."),
+                                       QStringLiteral("The data folder, where every file of the console lives (default: the current folder)."),
                                        QStringLiteral("DIR"), QDir::currentPath());
     parser.addOptions({helpOption, versionOption, dirOption});
     if (!parser.parse(arguments)) {
@@ -120,10 +120,6 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // One console per data folder, before anything in it is written.
-    if (!DataFolder::lockForThisConsole(dataDir))
-        return 2;
-
     qtDefaultHandler = qInstallMessageHandler(onQtMessage);
     openingDisplay = true;
 
@@ -131,13 +127,20 @@ int main(int argc, char** argv)
     openingDisplay = false;
     for (const auto& [type, text] : std::exchange(heldWhileOpening, {}))
         qtDefaultHandler(type, QMessageLogContext(), text);
+
+    // One console per data folder, before anything in it is written. Taking the lock
+    // creates its file, so it waits for the display: a start refused for its display
+    // leaves the folder as it was.
+    if (!DataFolder::lockForThisConsole(dataDir))
+        return 2;
+
     QApplication::setApplicationName(QStringLiteral("ostrel"));
     // A face whose stacked Vietnamese marks stay apart at the dialogs' small sizes
     // ("QUẦY", "LẦU", "SỐ"); the platform's own font where it is not installed.
     QFont dialogs = QApplication::font();
     dialogs.setFamilies({QStringLiteral("Noto Sans"), dialogs.family()});
     QApplication::setFont(dialogs);
-    // Files opened by their bare name are looked up in the program folder.
+    // Files opened by their bare name are looked up in the data folder.
     QDir::setCurrent(dataDir);
 
     QtPlatform platform;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,12 @@ namespace {
 // The test hooks are read by the writer thread too.
 std::atomic<qint64> g_failAfter{-1};
 std::atomic<int> g_syncDelayMs{0};
+std::mutex g_syncDelayMutex;
+QString g_syncDelayPath; // empty: every write's
 std::function<void(const QString&)> g_writeObserver;
+std::function<void(const QString&)> g_syncObserver;
+std::atomic<bool> g_noLinks{false};
+std::atomic<bool> g_noRenameFlags{false};
 // Files whose last save failed and was reported.
 QSet<QString> g_failingSaves;
 
@@ -29,9 +35,19 @@ void syncFolder(const QString& path)
     const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
     if (fd >= 0) {
-        ::fsync(fd);
+        if (::fsync(fd) == 0 && g_syncObserver)
+            g_syncObserver(QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)));
         ::close(fd);
     }
+}
+
+int syncDelayMsFor(const QString& path)
+{
+    const int delay = g_syncDelayMs;
+    if (delay <= 0)
+        return 0;
+    std::lock_guard lock(g_syncDelayMutex);
+    return g_syncDelayPath.isEmpty() || g_syncDelayPath == path ? delay : 0;
 }
 } // namespace
 
@@ -115,7 +131,7 @@ bool replaceAtomically(const QString& path, const QByteArray& bytes, QString* wh
         f.commit();
         return false;
     }
-    if (const int delay = g_syncDelayMs; delay > 0)
+    if (const int delay = syncDelayMsFor(path); delay > 0)
         ::usleep(useconds_t(delay) * 1000);
     // QSaveFile flushes and fsyncs the temporary file before the rename.
     errno = 0;
@@ -142,14 +158,16 @@ bool keepAside(const QString& path, const QDateTime& now, QString* aside)
     for (int n = 1; n <= 9999; ++n) {
         const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
         const QByteArray asideName = QFile::encodeName(candidate);
-        if (::link(name.constData(), asideName.constData()) == 0) {
+        const int linked = g_noLinks ? (errno = EPERM, -1) : ::link(name.constData(), asideName.constData());
+        if (linked == 0) {
             *aside = candidate;
             return true;
         }
         if (errno == EEXIST)
             continue;
         // Where links are not supported (a folder), a rename moves it.
-        int moved = ::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, asideName.constData(), RENAME_NOREPLACE);
+        int moved = g_noRenameFlags ? (errno = EINVAL, -1)
+                                    : ::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, asideName.constData(), RENAME_NOREPLACE);
         if (moved != 0 && errno == EINVAL) {
             // A file system without the flag: a plain rename, over no name that is taken.
             struct stat taken = {};
@@ -260,7 +278,18 @@ int removeStaleTemporaries(const QString& folder, const std::function<bool(const
 }
 
 void failWritesAfterBytesForTesting(qint64 bytes) { g_failAfter = bytes; }
-void delaySyncsForTesting(int ms) { g_syncDelayMs = ms; }
+void delaySyncsForTesting(int ms, const QString& onlyPath)
+{
+    std::lock_guard lock(g_syncDelayMutex);
+    g_syncDelayPath = onlyPath;
+    g_syncDelayMs = ms;
+}
+void observeSyncsForTesting(std::function<void(const QString& path)> observer) { g_syncObserver = std::move(observer); }
+void refuseLinksForTesting(bool noLinks, bool noRenameFlags)
+{
+    g_noLinks = noLinks;
+    g_noRenameFlags = noRenameFlags;
+}
 void observeWritesForTesting(std::function<void(const QString& path)> observer) { g_writeObserver = std::move(observer); }
 
 } // namespace Files

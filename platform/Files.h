@@ -66,7 +66,13 @@ void failWritesAfterBytesForTesting(qint64 bytes);
 // the thread that wrote it.
 void observeWritesForTesting(std::function<void(const QString& path)> observer);
 // Test hook: every write waits this long (ms) in its sync step before the rename,
-// as on a disk that is busy; 0: no wait.
-void delaySyncsForTesting(int ms);
+// as on a disk that is busy; 0: no wait. With onlyPath, only the writes of that file.
+void delaySyncsForTesting(int ms, const QString& onlyPath = QString());
+// Test hook: told, on the thread that wrote, what writeAtomic synced after its rename,
+// by the path that the system gives the synced descriptor.
+void observeSyncsForTesting(std::function<void(const QString& path)> observer);
+// Test hook: keepAside acts as on a file system without hard links (link fails with
+// EPERM) and, with noRenameFlags too, without renameat2's flags (EINVAL).
+void refuseLinksForTesting(bool noLinks, bool noRenameFlags);
 
 } // namespace Files

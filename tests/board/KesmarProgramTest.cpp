@@ -125,7 +125,8 @@ TEST(KesmarProgram, TheDemoSenderRetriesARefusedCallAndSaysWhenItGivesOneUp)
         EXPECT_GE(took.elapsed(), 2000);
         EXPECT_EQ(sender.exitCode(), 1);
         const QByteArray err = sender.readAllStandardError();
-        EXPECT_TRUE(err.contains("ticket 2006 at counter 03") && err.contains("given up")) << err.constData();
+        EXPECT_TRUE(err.contains("ticket 2006 at counter 03") && err.contains("(connection refused); given up"))
+            << err.constData();
         EXPECT_EQ(err.count('\n'), 1) << err.constData();
         other.disconnectFromHost();
     }
@@ -135,6 +136,72 @@ TEST(KesmarProgram, TheDemoSenderRetriesARefusedCallAndSaysWhenItGivesOneUp)
         ASSERT_TRUE(startCall(sender, QString::number(2010 + call)));
         ASSERT_TRUE(sender.waitForFinished(5000));
         EXPECT_EQ(sender.exitCode(), 0) << "call " << call << ": " << sender.readAllStandardError().constData();
+    }
+}
+
+// Only "CMDOK" means the board took a call: a board that takes the connection and
+// closes it without that answer (or answers anything else) has lost the call, so the
+// demo's sender tries again and then gives it up on stderr with exit status 1, naming
+// why. The first row shows that the fake board is one the sender can succeed with.
+TEST(KesmarProgram, TheDemoSenderTakesOnlyCmdokAsACallTaken)
+{
+    enum class Close { Orderly, Reset, BySender };
+    const struct {
+        const char *what;
+        QByteArray answer; // sent once the call has arrived
+        Close close;
+        int exitCode;
+        QByteArray says; // the reason on stderr
+    } cases[] = {
+        {"answers CMDOK", "CMDOK", Close::Orderly, 0, ""},
+        {"closes without answering", "", Close::Orderly, 1, "(closed without CMDOK)"},
+        {"closes after part of the answer", "CMD", Close::Orderly, 1, "(closed without CMDOK)"},
+        {"resets the connection", "", Close::Reset, 1, "(closed without CMDOK)"},
+        {"answers something else", "ERROR", Close::BySender, 1, "(answered 'ERROR' instead of CMDOK)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTcpServer fakeBoard;
+        ASSERT_TRUE(fakeBoard.listen(QHostAddress::LocalHost));
+        QProcess sender;
+        sender.start(TEST_SCRIPTS_DIR "/board-call", {"2005", "03", QString::number(fakeBoard.serverPort())});
+        ASSERT_TRUE(sender.waitForStarted());
+        QByteArray firstCall;
+        QElapsedTimer waited;
+        waited.start();
+        while (sender.state() != QProcess::NotRunning && !sender.waitForFinished(0) && waited.elapsed() < 20000) {
+            if (!fakeBoard.waitForNewConnection(20))
+                continue;
+            std::unique_ptr<QTcpSocket> connection(fakeBoard.nextPendingConnection());
+            QByteArray call;
+            while (call.size() < 20 && connection->waitForReadyRead(5000))
+                call += connection->readAll();
+            if (firstCall.isEmpty())
+                firstCall = call;
+            connection->write(c.answer);
+            connection->waitForBytesWritten(5000);
+            if (c.close == Close::Reset) {
+                const linger hardClose{1, 0};
+                setsockopt(int(connection->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hardClose, sizeof hardClose);
+                connection->abort();
+            } else if (c.close == Close::Orderly) {
+                connection->disconnectFromHost();
+            }
+            if (connection->state() != QAbstractSocket::UnconnectedState)
+                connection->waitForDisconnected(5000);
+        }
+        ASSERT_EQ(sender.state(), QProcess::NotRunning) << "still sending after 20 seconds";
+        EXPECT_EQ(firstCall, "ZEL-SEND DATA:200503");
+        EXPECT_EQ(sender.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(sender.exitCode(), c.exitCode);
+        const QByteArray err = sender.readAllStandardError();
+        if (c.exitCode == 0) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_TRUE(err.startsWith("board-call: ") && err.contains("ticket 2005 at counter 03") && err.contains(c.says)
+                        && err.contains("given up")) << err.constData();
+            EXPECT_EQ(err.count('\n'), 1) << err.constData();
+        }
     }
 }
 

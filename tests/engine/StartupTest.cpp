@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -210,5 +211,55 @@ TEST(Shutdown, ExitStatusSaysWhetherTheDayFileWasWritten)
         if (disk != Fine)
             EXPECT_NE(err.find("could not save " + QDir::toNativeSeparators(file).toStdString()), std::string::npos)
                 << err;
+    }
+}
+
+// The same exit on the real platform, through the writer thread and the platform's
+// own end: a day file whose sync is slow but ends within the exit's bound is waited
+// for; one whose sync hangs past it is given up, and the program ends without it.
+TEST(Shutdown, TheRealExitWaitsForASlowDiskAndGivesUpOnAHungOne)
+{
+    const struct {
+        const char* disk;
+        int syncMs;
+        int status;
+        bool newestOnDisk;
+    } cases[] = {
+        {"a sync of half a second", 500, 0, true},
+        {"a sync that hangs for ten minutes", 600000, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disk);
+        QTemporaryDir data, config;
+        QProcess exiting;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", config.path());
+        exiting.setProcessEnvironment(env);
+        exiting.start(QStringLiteral(EXIT_ON_BUSY_DISK), {data.path(), QString::number(c.syncMs)});
+        // The hung disk holds the exit for its 10 s bound; an exit that waited for
+        // the disk itself would still be waiting long after this.
+        const bool ended = exiting.waitForFinished(120000);
+        if (!ended) {
+            exiting.kill();
+            exiting.waitForFinished(5000);
+        }
+        ASSERT_TRUE(ended) << "the exit waited for the hung disk";
+        const QList<QByteArray> said = exiting.readAllStandardOutput().split('\n');
+        const QByteArray err = exiting.readAllStandardError();
+        ASSERT_GE(said.size(), 3) << err.constData();
+        const QString file = QFile::decodeName(QByteArray::fromBase64(said[0]));
+        const QByteArray old = QByteArray::fromBase64(said[1]);
+        const QByteArray newest = QByteArray::fromBase64(said[2]);
+        ASSERT_NE(old, newest);
+
+        EXPECT_EQ(exiting.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(exiting.exitCode(), c.status) << err.constData();
+        QByteArray onDisk;
+        ASSERT_EQ(Files::read(file, &onDisk), Files::ReadResult::Ok);
+        EXPECT_TRUE(onDisk == (c.newestOnDisk ? newest : old))
+            << (c.newestOnDisk ? "the exit's save is not on disk" : "the old file was not kept whole");
+        EXPECT_EQ(err.contains("could not save " + QFile::encodeName(QDir::toNativeSeparators(file))), !c.newestOnDisk)
+            << err.constData();
     }
 }

@@ -233,32 +233,51 @@ TEST(Files, TheLockIsRefusedToASecondProcessAndFreedWhenTheHolderDies)
 }
 
 // Two damaged copies of one file kept aside in the same second both stay: the
-// second gets a number instead of taking the first one's name.
+// second gets a number instead of taking the first one's name. Where the file
+// system has no hard links the file is renamed aside instead, and that rename must
+// never replace a copy kept before either.
 TEST(Files, CopiesKeptAsideInTheSameSecondAreAllKept)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("140513num.txt");
-    const QDateTime now(QDate(2014, 5, 13), QTime(10, 0, 7));
-    const QString base = path + ".damaged-20140513-100007";
     const struct {
-        QByteArray content;
-        QString keptAs;
-    } cases[] = {
-        {"first damaged copy", base},
-        {"second, the same second", base + "-2"},
-        {"third", base + "-3"},
+        const char* fileSystem;
+        bool noLinks;
+        bool noRenameFlags;
+    } fileSystems[] = {
+        {"hard links", false, false},
+        {"no hard links: a rename that replaces no name", true, false},
+        {"no hard links, no rename flags: a plain rename", true, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.content.constData());
-        ASSERT_TRUE(Files::writeAtomic(path, c.content));
-        QString aside;
-        ASSERT_TRUE(Files::keepAside(path, now, &aside));
-        EXPECT_EQ(aside, c.keptAs);
-    }
-    for (const auto& c : cases) {
-        QByteArray got;
-        ASSERT_EQ(Files::read(c.keptAs, &got), Files::ReadResult::Ok);
-        EXPECT_EQ(got, c.content);
+    for (const auto& fs : fileSystems) {
+        SCOPED_TRACE(fs.fileSystem);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("140513num.txt");
+        const QDateTime now(QDate(2014, 5, 13), QTime(10, 0, 7));
+        const QString base = path + ".damaged-20140513-100007";
+        const struct {
+            QByteArray content;
+            QString keptAs;
+        } cases[] = {
+            {"first damaged copy", base},
+            {"second, the same second", base + "-2"},
+            {"third", base + "-3"},
+        };
+        struct RealFileSystemAfter {
+            ~RealFileSystemAfter() { Files::refuseLinksForTesting(false, false); }
+        } realFileSystemAfter;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.content.constData());
+            ASSERT_TRUE(Files::writeAtomic(path, c.content));
+            Files::refuseLinksForTesting(fs.noLinks, fs.noRenameFlags);
+            QString aside;
+            ASSERT_TRUE(Files::keepAside(path, now, &aside));
+            Files::refuseLinksForTesting(false, false);
+            EXPECT_EQ(aside.toStdString(), c.keptAs.toStdString());
+        }
+        for (const auto& c : cases) {
+            QByteArray got;
+            ASSERT_EQ(Files::read(c.keptAs, &got), Files::ReadResult::Ok);
+            EXPECT_EQ(got.toStdString(), c.content.toStdString());
+        }
     }
 }
 
@@ -279,6 +298,21 @@ QByteArray contentOf(const QString& path)
     QByteArray got;
     Files::read(path, &got);
     return got;
+}
+
+// The rename reaches the disk only with a sync of the folder that holds the file,
+// after the rename: without it a power cut can bring the old file back.
+TEST(Files, TheFolderIsSyncedAfterTheRename)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("groups.txt");
+    ASSERT_TRUE(Files::writeAtomic(path, "old"));
+    QStringList synced; // what was synced, and what the file held then
+    Files::observeSyncsForTesting([&](const QString& p) { synced << p + " holding " + contentOf(path); });
+    const bool written = Files::writeAtomic(path, "new");
+    Files::observeSyncsForTesting(nullptr);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(synced.join(" | ").toStdString(), (QFileInfo(dir.path()).canonicalFilePath() + " holding new").toStdString());
 }
 
 // The real writer, a day file with old contents, and the test hooks back to
@@ -378,6 +412,22 @@ TEST_F(FileWriterTest, WritesInOrderAndTheNewestBytesOfAWaitingFileReplaceTheOld
     EXPECT_EQ(told, (QStringList{"x1", "a2", "b1", "x2"}));
     EXPECT_EQ(contentOf(file("a")), "a2");
     EXPECT_EQ(contentOf(file("x")), "x2");
+}
+
+// finish returns once the last write is done and told, not at its bound: an exit
+// would otherwise sit out the whole bound on every close.
+TEST_F(FileWriterTest, FinishReturnsOnceTheWritesAreDone)
+{
+    Files::delaySyncsForTesting(300); // still syncing when finish starts waiting
+    std::optional<bool> told;
+    writer.write(path, "new", [&](bool written) { told = written; });
+    QElapsedTimer waited;
+    waited.start();
+    QString busy;
+    EXPECT_TRUE(writer.finish(60000, &busy));
+    EXPECT_LT(waited.elapsed(), 30000) << "finish sat out its bound";
+    EXPECT_EQ(told, true) << "told before finish returned";
+    EXPECT_EQ(contentOf(path), "new");
 }
 
 // A disk that hangs: the exit's wait for the writer gives up at its bound and

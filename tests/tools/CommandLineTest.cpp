@@ -42,6 +42,12 @@ Outcome run(const QString& program, const QStringList& args, const QStringList& 
 
 const QStringList Programs = {"ostrel", "kesmar", "busim"};
 
+// Everything in a folder, hidden files included, as one line.
+std::string entriesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).join(' ').toStdString();
+}
+
 TEST(CommandLine, HelpAndVersionGoToStdoutAndSucceedWithoutADisplay)
 {
     for (const QString& program : Programs) {
@@ -80,15 +86,15 @@ TEST(CommandLine, OptionErrorsGoToStderrUnderTheProgramsNameWithExitCode2)
 
 TEST(CommandLine, WindowProgramsWithoutAUsableDisplaySayHowToRunHeadless)
 {
-    QTemporaryDir dir;
     // No display named at all, and one named that cannot be opened (Qt would abort):
     // an X display, a Wayland one, a platform that does not exist. The line names
-    // what was tried.
+    // what was tried, and the refused start leaves its folder as it was.
     const QStringList environments[] = {
         {}, {"DISPLAY=:999"}, {"WAYLAND_DISPLAY=wayland-missing"}, {"QT_QPA_PLATFORM=nosuchplatform"}};
     for (const QString program : {"ostrel", "kesmar"}) {
         for (const QStringList& env : environments) {
             SCOPED_TRACE((program + " " + env.join(' ')).toStdString());
+            QTemporaryDir dir;
             const Outcome r = run(program, {"--dir", dir.path()}, env);
             EXPECT_EQ(r.exitCode, 2) << "no abort";
             EXPECT_TRUE(r.err.startsWith(program.toUtf8() + ": ")) << r.err.constData();
@@ -96,6 +102,7 @@ TEST(CommandLine, WindowProgramsWithoutAUsableDisplaySayHowToRunHeadless)
             EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
             if (!env.isEmpty())
                 EXPECT_TRUE(r.err.contains("cannot open the display (" + env.first().toUtf8() + ")")) << r.err.constData();
+            EXPECT_EQ(entriesIn(dir.path()), "") << "a refused start wrote into its folder";
         }
     }
 }
@@ -123,8 +130,7 @@ TEST(CommandLine, ADataFolderThatIsNotThereOrNotAFolderEndsTheWindowProgramsWith
             const Outcome r = run(program, {"--dir", c.path}, {"QT_QPA_PLATFORM=offscreen"}, current.path());
             EXPECT_EQ(r.exitCode, 2);
             EXPECT_EQ(r.err, program.toUtf8() + ": " + c.says + "\n");
-            EXPECT_TRUE(QDir(current.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-                << "nothing written in the current folder";
+            EXPECT_EQ(entriesIn(current.path()), "") << "nothing written in the current folder";
         }
         // The help names the folder taken without --dir.
         EXPECT_TRUE(run(program, {"--help"}).out.simplified().contains("(default: the current folder)"));

@@ -1,5 +1,6 @@
-// scripts/demo's guard against a second demo in the same checkout, and the files it
-// writes for a first run, without building or starting the programs.
+// scripts/demo's guard against a second demo in the same checkout, a stop during its
+// build, and the files it writes for a first run, without building or starting the
+// programs.
 #include "PagesFiles.h"
 
 #include <QDir>
@@ -10,7 +11,9 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,7 +59,80 @@ struct Checkout {
     QTemporaryDir top;
 };
 
+// Whether a process runs (a zombie no longer does).
+bool running(qint64 pid)
+{
+    const QByteArray stat = readAll(QString("/proc/%1/stat").arg(pid));
+    const int end = stat.lastIndexOf(')');
+    return end > 0 && stat.mid(end + 2, 1) != "Z";
+}
+
 } // namespace
+
+// A stop during the first build ends the demo there: the build is ended whole and none
+// of the programs starts, whether the terminal's Ctrl+C reaches the whole foreground
+// group or a signal reaches the script alone (which waited for the build, then went on).
+TEST(DemoScript, AStopDuringTheBuildEndsItWithoutStartingThePrograms)
+{
+    const struct {
+        const char* what;
+        int signal;
+        bool toGroup; // the script's whole process group, as the terminal's Ctrl+C
+    } cases[] = {
+        {"Ctrl+C in its terminal", SIGINT, true},
+        {"SIGINT to the script", SIGINT, false},
+        {"SIGTERM to the script", SIGTERM, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Checkout checkout;
+        const QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        ASSERT_TRUE(writeFile(checkout.path("scripts/install-deps"), "#!/bin/sh\nexit 0\n", executable));
+        // A build that takes a minute and names its process; programs that leave a mark.
+        QDir(checkout.top.path()).mkpath("stubs");
+        QDir(checkout.top.path()).mkpath("build/bin");
+        ASSERT_TRUE(writeFile(checkout.path("stubs/cmake"),
+                              "#!/bin/sh\n"
+                              "case \" $* \" in *\" --build \"*) echo $$ > \"$(dirname \"$0\")/../building\"; exec sleep 60;; esac\n",
+                              executable));
+        for (const char* program : {"busim", "kesmar", "ostrel"})
+            ASSERT_TRUE(writeFile(checkout.path(QString("build/bin/") + program),
+                                  QByteArray("#!/bin/sh\ntouch \"$(dirname \"$0\")/../../started\"\n"), executable));
+
+        QProcess demo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PATH", checkout.path("stubs") + ":" + env.value("PATH"));
+        demo.setProcessEnvironment(env);
+        // As from a terminal: a process group of its own, SIGINT not ignored.
+        demo.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            std::signal(SIGINT, SIG_DFL);
+        });
+        demo.start(checkout.path("scripts/demo"), {});
+        ASSERT_TRUE(demo.waitForStarted());
+        const pid_t script = pid_t(demo.processId());
+        for (int i = 0; i < 1000 && readAll(checkout.path("building")).isEmpty() && demo.state() == QProcess::Running; ++i)
+            QThread::msleep(20);
+        const qint64 build = readAll(checkout.path("building")).trimmed().toLongLong();
+        ASSERT_GT(build, 0) << "the build never started: " << demo.readAllStandardError().constData();
+
+        ::kill(c.toGroup ? -script : script, c.signal);
+        const bool ended = demo.waitForFinished(20000);
+        if (!ended)
+            ::kill(-script, SIGKILL);
+        for (int i = 0; i < 500 && running(build); ++i)
+            QThread::msleep(20);
+        const bool buildRunning = running(build);
+        if (buildRunning)
+            ::kill(pid_t(build), SIGKILL);
+        demo.waitForFinished();
+
+        EXPECT_TRUE(ended) << "the demo went on after the stop";
+        EXPECT_FALSE(buildRunning) << "the build went on after the demo ended";
+        EXPECT_TRUE(demo.exitStatus() == QProcess::CrashExit || demo.exitCode() != 0) << "a stop reported as success";
+        EXPECT_FALSE(QFileInfo::exists(checkout.path("started"))) << "a program was started";
+    }
+}
 
 // A second demo finds the running one before it touches anything, names its process
 // and ends with exit code 2: the first one's bus log, bus link and FIFO stay as they

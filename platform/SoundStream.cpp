@@ -4,6 +4,7 @@
 
 #include <QAudioDevice>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMediaDevices>
 #include <QThread>
 #include <QTimer>
@@ -56,13 +57,15 @@ SoundStream::SoundStream(Output output) : output_(output)
     watchdog_->setInterval(250);
     connect(watchdog_, &QTimer::timeout, this, [this] { checkPulling(); });
     if (output_ == Output::Sink) {
-        audio_ = new QThread;
-        audio_->setObjectName(QStringLiteral("audio"));
+        // A thread per sink: opening one (a new sound beside another, a stop's drop)
+        // waits for the sound server, which must never hold the others' feeding.
         for (Lane& lane : lanes_) {
+            lane.audio = new QThread;
+            lane.audio->setObjectName(QStringLiteral("audio"));
             lane.feeder = new SinkFeeder(lane.mix);
-            lane.feeder->moveToThread(audio_);
+            lane.feeder->moveToThread(lane.audio);
+            lane.audio->start();
         }
-        audio_->start();
         // The first opened at once, so the first call does not wait for it; the
         // others when a sound first plays beside another.
         requestSink(lanes_.front());
@@ -83,31 +86,33 @@ SoundStream::~SoundStream()
 
 void SoundStream::stopAudio()
 {
-    QThread* audio = std::exchange(audio_, nullptr);
-    if (!audio)
-        return;
-    std::vector<SinkFeeder*> feeders;
+    std::vector<QThread*> ending;
     for (Lane& lane : lanes_) {
-        feeders.push_back(std::exchange(lane.feeder, nullptr));
+        QThread* audio = std::exchange(lane.audio, nullptr);
+        SinkFeeder* feeder = std::exchange(lane.feeder, nullptr);
         lane.sink = Sink::Off;
-    }
-    QMetaObject::invokeMethod(
-        feeders.front(),
-        [feeders, audio] {
-            // On the thread they live on.
-            for (SinkFeeder* feeder : feeders) {
+        if (!audio)
+            continue;
+        QMetaObject::invokeMethod(
+            feeder,
+            [feeder, audio] {
+                // On the thread they live on.
                 feeder->closeDown();
                 delete feeder;
-            }
-            audio->quit();
-        },
-        Qt::QueuedConnection);
-    // A sound server that has stopped answering can hold the audio thread in a call
+                audio->quit();
+            },
+            Qt::QueuedConnection);
+        ending.push_back(audio);
+    }
+    // A sound server that has stopped answering can hold an audio thread in a call
     // into the sound library for good: the program does not wait for it to end.
-    if (audio->wait(EndWaitMs))
-        delete audio;
-    else
-        audioLeftBehind = true;
+    QDeadlineTimer deadline(EndWaitMs);
+    for (QThread* audio : ending) {
+        if (audio->wait(deadline))
+            delete audio;
+        else
+            audioLeftBehind = true;
+    }
 }
 
 int SoundStream::laneFor(const QObject* receiver) const

@@ -22,9 +22,10 @@ class SinkFeeder;
 // - SoundStream (here), on the interface thread: starts, stops and sets volumes,
 //   and hears of each sound's end as an event, posted when the sink has taken the
 //   sound's last sample;
-// - SinkFeeder, on an audio thread of its own: the QAudioSink and the device it
+// - SinkFeeder, on an audio thread of its own: a QAudioSink and the device it
 //   pulls, so nothing that holds the interface thread (a disk sync, a printer
-//   write, a long handler, a modal dialog) can starve the stream;
+//   write, a long handler, a modal dialog) can starve the stream. There is one per
+//   player sounding at once (see Lane);
 // - SoundMix, shared by both under its lock: the sounds now playing, summed.
 // A read stops short at the first sound that ends inside it, and the audio thread
 // gives the interface thread a moment to start the sound that follows, so one
@@ -44,7 +45,7 @@ public:
     enum class Output { Sink, ReadByCaller };
 
     explicit SoundStream(Output output = Output::Sink);
-    // Ends the audio thread of the program's stream, if any, before the program ends.
+    // Ends the audio threads of the program's stream, if any, before the program ends.
     // False when an audio thread was left behind, held by a sound server that stopped
     // answering: the program must then end without destroying its statics, Qt's
     // sound backend among them, which would abort under that thread.
@@ -69,12 +70,13 @@ public:
 
     // The sink's buffer. The sound server keeps about half of it ahead of the
     // loudspeaker, so a sound queued while the stream plays silence is heard some
-    // 170-200 ms later, and the stream rides over a stall of that length of the
-    // whole machine (the audio thread, the sound library's thread and the sound
+    // 230-260 ms later, and the stream rides over a stall of about that length of
+    // the whole machine (the audio thread, the sound library's thread and the sound
     // server all waiting for a processor at once). Chosen by measurement under a
     // build looping at low priority beside three processes writing and syncing
-    // large files and a busy loop on every core.
-    static constexpr int BufferMs = 400;
+    // large files and a busy loop on every core: at 120 ms words had holes of up to
+    // 180 ms, at 250 and 300 ms still of 140 ms, at 400 ms one of 6 ms in 80 calls.
+    static constexpr int BufferMs = 500;
     // At a sound's end the audio thread waits at most this long for the interface
     // thread to start the next one before it feeds silence: well inside what the
     // sink still holds, so waiting never empties it.
@@ -82,9 +84,9 @@ public:
     // A sink that takes nothing for this long while sounds play is given up (the
     // sounds count as played), so a chain waiting for their ends never stalls.
     static constexpr int StallMs = 2000;
-    // How long a stop of the audio thread (the stream closing, the program ending)
-    // waits for it: closing a sink takes milliseconds, so only a thread held by a
-    // frozen sound server is left behind.
+    // How long a stop of the audio threads (the stream closing, the program ending)
+    // waits for them, together: closing a sink takes milliseconds, so only a thread
+    // held by a frozen sound server is left behind.
     static constexpr int EndWaitMs = 2000;
 
 protected:
@@ -112,7 +114,8 @@ private:
     // the one before at the very next sample.
     struct Lane {
         std::shared_ptr<SoundMix> mix;
-        SinkFeeder* feeder = nullptr; // lives on audio_
+        QThread* audio = nullptr;
+        SinkFeeder* feeder = nullptr; // lives on audio
         Sink sink = Sink::Off;
         // Whose sound the lane last let go of, and until when its sink may still
         // hold some of it.
@@ -125,7 +128,7 @@ private:
 
     int laneFor(const QObject* receiver) const;
     void requestSink(Lane& lane);
-    // Ends the audio thread and its sinks; later sounds are paced.
+    // Ends the audio threads and their sinks; later sounds are paced.
     void stopAudio();
     void sinkOpened(int lane, bool ok, const QString& reason);
     void sinkLost(int lane, const QString& reason);
@@ -142,6 +145,5 @@ private:
     std::vector<Lane> lanes_;
     std::map<int, Listener> listeners_;
     int nextId_ = 1;
-    QThread* audio_ = nullptr;
     QTimer* watchdog_ = nullptr;
 };

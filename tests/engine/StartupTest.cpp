@@ -208,9 +208,10 @@ TEST(Shutdown, ExitStatusSaysWhetherTheDayFileWasWritten)
         QFile after(file);
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
         EXPECT_EQ(after.readAll() == old, disk != Fine) << "the old file stays whole";
-        if (disk != Fine)
+        if (disk != Fine) {
             EXPECT_NE(err.find("could not save " + QDir::toNativeSeparators(file).toStdString()), std::string::npos)
                 << err;
+        }
     }
 }
 

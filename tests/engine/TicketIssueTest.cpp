@@ -469,9 +469,10 @@ TEST(TicketIssueExit, AnExitAsTheLastPieceReachesThePrinterSavesTheTicketAsWaiti
         ASSERT_TRUE(DayFile::decode(f.readAll(), DayFile::dayStamp(console.day.day()), saved, locks));
         for (int k = 1; k <= DayLists::Keys; ++k) {
             for (int j = 1; j <= NumList::Slots; ++j) {
-                if (saved.KeyNums[k].status(j) == NumList::Waiting)
+                if (saved.KeyNums[k].status(j) == NumList::Waiting) {
                     EXPECT_NE(saved.KeyNums[k].num(j).trimmed(), "") << "a waiting entry without a number, key "
                                                                      << k << " slot " << j;
+                }
             }
         }
         if (c.resetWhilePrinting)

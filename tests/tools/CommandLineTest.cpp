@@ -100,8 +100,9 @@ TEST(CommandLine, WindowProgramsWithoutAUsableDisplaySayHowToRunHeadless)
             EXPECT_TRUE(r.err.startsWith(program.toUtf8() + ": ")) << r.err.constData();
             EXPECT_TRUE(r.err.contains("QT_QPA_PLATFORM=offscreen")) << r.err.constData();
             EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
-            if (!env.isEmpty())
+            if (!env.isEmpty()) {
                 EXPECT_TRUE(r.err.contains("cannot open the display (" + env.first().toUtf8() + ")")) << r.err.constData();
+            }
             EXPECT_EQ(entriesIn(dir.path()), "") << "a refused start wrote into its folder";
         }
     }

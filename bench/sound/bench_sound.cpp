@@ -255,16 +255,19 @@ struct Judged {
     }
 };
 
-// Judges calls of call's words, each queued (or keyed) at the given time of clock.
+// Judges calls of call's words, each queued (or keyed) at the given time of clock;
+// the recording after callsEndMs (other sounds, stopped on purpose) is not theirs.
 Judged judge(const soundtest::MonitorRecording& recording, const soundtest::CallTones& call,
-             const std::vector<double>& queuedAt)
+             const std::vector<double>& queuedAt, double callsEndMs = 1e300)
 {
     const soundtest::Hearing heard = soundtest::listen(recording.samples, call.hz);
     Judged j;
     j.calls = int(queuedAt.size());
     j.longestOverlapMs = heard.longestOverlapMs;
-    for (const soundtest::Hole& hole : heard.holes)
-        j.holes.push_back(hole.lengthMs);
+    for (const soundtest::Hole& hole : heard.holes) {
+        if (recording.startMs() + hole.atMs < callsEndMs)
+            j.holes.push_back(hole.lengthMs);
+    }
     std::size_t w = 0;
     for (double queued : queuedAt) {
         const qint64 from = qint64((queued - recording.startMs()) * soundtest::RecordRate / 1000.0);
@@ -335,6 +338,7 @@ void listeningBenchmark(const QString& server, int calls, const char* what)
             std::printf("call %d: only %zu words ended\n", c, rig.player->ends.size() - before);
     }
     const double stallMs = stall.longestMs();
+    const double callsEndMs = double(clock.nsecsElapsed()) / 1e6;
     std::vector<double> stoppedAt;
     {
         QtWavePlayer player;
@@ -350,7 +354,7 @@ void listeningBenchmark(const QString& server, int calls, const char* what)
     }
     recording.stop();
 
-    judge(recording, call, queuedAt).print(what, call);
+    judge(recording, call, queuedAt, callsEndMs).print(what, call);
     std::printf("  longest stall of a 10 ms timer on the interface thread: %.1f ms\n", stallMs);
     std::vector<double> silentAfter;
     for (double at : stoppedAt) {

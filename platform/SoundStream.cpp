@@ -33,7 +33,6 @@ bool SoundStream::endAudioBeforeExit()
     return !audioLeftBehind;
 }
 
-
 std::shared_ptr<SoundStream> SoundStream::shared()
 {
     static std::weak_ptr<SoundStream> current;

@@ -59,8 +59,9 @@ public:
     // stop(), never when receiver is gone.
     int start(std::shared_ptr<const DecodedWave> wave, int volume, QObject* receiver, std::function<void()> ended);
     // Stops a sound. What of it the sink already holds is dropped, so it falls silent
-    // at once whatever the buffer's length, unless a sound heard beside it would be
-    // cut by that: its last moments then play out (at most BufferMs).
+    // at once whatever the buffer's length. Only where more players sound at once
+    // than there are lanes, and one sharing its sink was heard in part, do its last
+    // moments play out instead (at most BufferMs).
     void stop(int id);
     void setVolume(int id, int volume);
 

@@ -2,78 +2,237 @@
 #include "SoundMix.h"
 #include "SoundStream.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
+#include <QCoreApplication>
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/mainloop.h>
+#include <pulse/stream.h>
 
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
-SinkFeeder::SinkFeeder(std::shared_ptr<SoundMix> mix) : mix_(std::move(mix))
+namespace {
+
+const pa_sample_spec Spec = {PA_SAMPLE_S16LE, StreamFormat::Rate, StreamFormat::Channels};
+
+} // namespace
+
+SinkFeeder::SinkFeeder(std::shared_ptr<SoundMix> mix)
+    : mix_(std::move(mix)), name_(QCoreApplication::applicationName().toUtf8()), loop_(pa_mainloop_new())
 {
-    QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+SinkFeeder::~SinkFeeder()
+{
+    endConnection();
+    pa_mainloop_free(loop_);
+}
+
+void SinkFeeder::post(std::function<void()> what)
+{
+    {
+        std::lock_guard<std::mutex> l(postLock_);
+        queue_.push_back(std::move(what));
+    }
+    posted_.notify_one();
+    pa_mainloop_wakeup(loop_);
+}
+
+void SinkFeeder::runPosted()
+{
+    std::vector<std::function<void()>> now;
+    {
+        std::lock_guard<std::mutex> l(postLock_);
+        now.swap(queue_);
+    }
+    for (const auto& what : now) {
+        if (!closing_)
+            what();
+    }
+}
+
+void SinkFeeder::run()
+{
+    while (!closing_) {
+        runPosted();
+        if (closing_)
+            break;
+        // Sleeps until the server or a post has something for us.
+        if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) {
+            // The loop cannot poll (it never should): wait for posts alone, so the
+            // stream can still end this thread, rather than spin.
+            std::unique_lock<std::mutex> l(postLock_);
+            posted_.wait(l, [this] { return !queue_.empty(); });
+        }
+    }
 }
 
 void SinkFeeder::closeDown()
 {
     closing_ = true;
-    if (QAudioSink* sink = std::exchange(sink_, nullptr)) {
-        sink->disconnect(this);
-        sink->stop(); // a feed the sink queued for itself then finds it stopped
-        delete sink;
+    endConnection();
+}
+
+void SinkFeeder::openSink()
+{
+    if (closing_ || opening_ || up_)
+        return;
+    opening_ = true;
+    if (context_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
+        endConnection(); // failed, and its end not yet run: a new one is asked for
+    if (!context_)
+        connectToServer(); // the stream follows when the connection is ready
+    else if (pa_context_get_state(context_) == PA_CONTEXT_READY && !stream_ && !startStream())
+        failed(QStringLiteral("the sound server refused the stream: ") + contextError());
+}
+
+void SinkFeeder::connectToServer()
+{
+    ++connection_;
+    context_ = pa_context_new(pa_mainloop_get_api(loop_), name_.constData());
+    if (!context_) {
+        failed(QStringLiteral("the sound library cannot start"));
+        return;
+    }
+    pa_context_set_state_callback(context_, &SinkFeeder::contextChanged, this);
+    // Never start a server of our own: the session's is the one to use.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        failed(QStringLiteral("no sound server answers: ") + contextError());
+}
+
+void SinkFeeder::contextChanged(pa_context* context, void* feeder)
+{
+    auto* self = static_cast<SinkFeeder*>(feeder);
+    switch (pa_context_get_state(context)) {
+    case PA_CONTEXT_READY:
+        if (self->opening_ && !self->stream_ && !self->startStream())
+            self->failed(QStringLiteral("the sound server refused the stream: ") + self->contextError());
+        break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        self->failed((self->up_ ? QStringLiteral("the sound server went away: ")
+                                : QStringLiteral("no sound server answers: ")) +
+                     self->contextError());
+        break;
+    default:
+        break;
     }
 }
 
-void SinkFeeder::discardSink()
+bool SinkFeeder::startStream()
 {
-    QAudioSink* sink = std::exchange(sink_, nullptr);
-    if (!sink)
-        return;
-    sink->disconnect(this);
-    sink->stop();
-    sink->deleteLater();
-}
-
-bool SinkFeeder::startSink()
-{
+    stream_ = pa_stream_new(context_, "announcements", &Spec, nullptr);
+    if (!stream_)
+        return false;
     fedFrames_ = 0;
     fedSpans_.clear();
-    restarting_ = true;
-    sink_->start(this);
-    restarting_ = false;
-    return !(sink_->state() == QAudio::StoppedState || sink_->error() == QAudio::OpenError ||
-             sink_->error() == QAudio::FatalError);
+    pa_stream_set_state_callback(stream_, &SinkFeeder::streamChanged, this);
+    pa_stream_set_write_callback(stream_, &SinkFeeder::streamWants, this);
+    pa_buffer_attr attr;
+    attr.maxlength = attr.prebuf = attr.minreq = attr.fragsize = uint32_t(-1);
+    attr.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(SoundStream::BufferMs) * 1000, &Spec));
+    // The latency asked for is the whole way to the loudspeaker; the timing follows
+    // the server by itself, for a stop to know what was heard.
+    const auto flags =
+        pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+    return pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) == 0;
 }
 
-void SinkFeeder::openSink(const QAudioDevice& device)
+void SinkFeeder::streamChanged(pa_stream* stream, void* feeder)
 {
-    if (sink_ || closing_)
-        return;
-    QAudioFormat format;
-    format.setSampleRate(StreamFormat::Rate);
-    format.setChannelCount(StreamFormat::Channels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    // Without a parent: Qt gives the sink's own backend object the sink's parent, and
-    // that parent would then delete it a second time.
-    sink_ = new QAudioSink(device, format);
-    sink_->setBufferSize(qsizetype(StreamFormat::Rate) * StreamFormat::FrameBytes * SoundStream::BufferMs / 1000);
-    connect(sink_, &QAudioSink::stateChanged, this, [this] { stateChanged(); });
-    const bool ok = startSink();
-    if (!ok)
-        discardSink();
-    mix_->post([ok, lane = mix_->lane](SoundStream* stream) {
-        stream->sinkOpened(lane, ok, QStringLiteral("the audio output cannot be opened"));
+    auto* self = static_cast<SinkFeeder*>(feeder);
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        if (self->opening_) {
+            self->opening_ = false;
+            self->up_ = true;
+            const QString server = QString::fromLocal8Bit(pa_context_get_server(self->context_));
+            self->mix_->post([server, lane = self->mix_->lane](SoundStream* s) { s->sinkOpened(lane, true, server); });
+        }
+        break;
+    case PA_STREAM_FAILED:
+        self->failed(QStringLiteral("the sound server refused the stream: ") + self->contextError());
+        break;
+    default:
+        break;
+    }
+}
+
+void SinkFeeder::streamWants(pa_stream*, size_t bytes, void* feeder)
+{
+    static_cast<SinkFeeder*>(feeder)->write(bytes);
+}
+
+void SinkFeeder::write(size_t bytes)
+{
+    while (stream_ && bytes >= size_t(StreamFormat::FrameBytes)) {
+        buffer_.resize(bytes);
+        // Short at a sound's end: the next round waits, briefly, for the sound that follows.
+        const qint64 got = feed(buffer_.data(), qint64(bytes));
+        if (got <= 0)
+            return;
+        if (pa_stream_write(stream_, buffer_.data(), size_t(got), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            failed(QStringLiteral("the sound server went away: ") + contextError());
+            return;
+        }
+        bytes -= size_t(got);
+    }
+}
+
+void SinkFeeder::failed(const QString& reason)
+{
+    const bool wasOpening = opening_, wasUp = up_;
+    opening_ = up_ = false;
+    // Not from inside the library's own callback, which still uses what would go.
+    post([this, connection = connection_] {
+        if (connection == connection_)
+            endConnection();
     });
+    const int lane = mix_->lane;
+    if (wasOpening)
+        mix_->post([lane, reason](SoundStream* s) { s->sinkOpened(lane, false, reason); });
+    else if (wasUp)
+        mix_->post([lane, reason](SoundStream* s) { s->sinkLost(lane, reason); });
 }
 
 void SinkFeeder::dropSink()
 {
-    discardSink();
+    opening_ = up_ = false;
+    endConnection();
     mix_->post([lane = mix_->lane](SoundStream* stream) { stream->sinkDropped(lane); });
 }
 
-qint64 SinkFeeder::readData(char* data, qint64 maxlen)
+void SinkFeeder::endStream()
+{
+    pa_stream* stream = std::exchange(stream_, nullptr);
+    if (!stream)
+        return;
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+}
+
+void SinkFeeder::endConnection()
+{
+    endStream();
+    pa_context* context = std::exchange(context_, nullptr);
+    if (!context)
+        return;
+    // Only closes our end: a frozen server is not waited for.
+    pa_context_set_state_callback(context, nullptr, nullptr);
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+}
+
+QString SinkFeeder::contextError() const
+{
+    return QString::fromLocal8Bit(pa_strerror(context_ ? pa_context_errno(context_) : PA_ERR_UNKNOWN));
+}
+
+qint64 SinkFeeder::feed(char* data, qint64 maxlen)
 {
     std::vector<int> mixed;
     const qint64 bytes = mix_->pull(data, maxlen, &follow_, &mixed);
@@ -81,7 +240,7 @@ qint64 SinkFeeder::readData(char* data, qint64 maxlen)
     fedFrames_ += bytes / StreamFormat::FrameBytes;
     for (int id : mixed)
         fedSpans_.try_emplace(id, from, from).first->second.second = fedFrames_;
-    // Only what the sink may still hold matters to a flush.
+    // Only what the server may still hold matters to a drop.
     const qint64 held = qint64(StreamFormat::Rate) * SoundStream::BufferMs / 1000;
     std::erase_if(fedSpans_, [&](const auto& span) { return span.second.second < fedFrames_ - 4 * held; });
     return bytes;
@@ -89,17 +248,19 @@ qint64 SinkFeeder::readData(char* data, qint64 maxlen)
 
 void SinkFeeder::flushSink(int stopped)
 {
-    if (!sink_)
+    if (!stream_ || !up_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
         return;
-    const qint64 played = std::min(fedFrames_, sink_->processedUSecs() * StreamFormat::Rate / 1000000);
+    // Where the loudspeaker is; without it yet, nobody can tell what a drop would cut.
+    pa_usec_t playedUs = 0;
+    if (pa_stream_get_time(stream_, &playedUs) < 0)
+        return;
+    const qint64 played = std::min(fedFrames_, qint64(playedUs * StreamFormat::Rate / 1000000));
     if (!prepareDrop(stopped, played))
         return;
-    // Stopping the sink ends its server stream, and with it what that stream held.
-    restarting_ = true;
-    sink_->stop();
-    restarting_ = false;
-    if (!startSink())
-        lose(QStringLiteral("the audio output cannot be opened"));
+    // Ending the server's stream ends what it held; a new one takes the mix from here.
+    endStream();
+    if (!startStream())
+        failed(QStringLiteral("the sound server refused the stream: ") + contextError());
 }
 
 bool SinkFeeder::prepareDrop(int stopped, qint64 playedFrames)
@@ -123,24 +284,4 @@ bool SinkFeeder::prepareDrop(int stopped, qint64 playedFrames)
     for (int id : unheard)
         mix_->voices[id].frame = 0;
     return true;
-}
-
-void SinkFeeder::stateChanged()
-{
-    if (!sink_ || restarting_)
-        return;
-    if (sink_->state() == QAudio::IdleState) {
-        // It ran dry: make sure it pulls again.
-        emit readyRead();
-        return;
-    }
-    // The device is gone (the sound server restarted, say).
-    if (sink_->state() == QAudio::StoppedState && sink_->error() != QAudio::NoError)
-        lose(QStringLiteral("the audio output was lost"));
-}
-
-void SinkFeeder::lose(const QString& reason)
-{
-    discardSink();
-    mix_->post([reason, lane = mix_->lane](SoundStream* stream) { stream->sinkLost(lane, reason); });
 }

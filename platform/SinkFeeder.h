@@ -1,29 +1,57 @@
 #pragma once
-#include "EndlessSource.h"
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
 
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
-class QAudioDevice;
-class QAudioSink;
+struct pa_context;
+struct pa_mainloop;
+struct pa_stream;
 class SoundMix;
 
-// The sink's side of the sound stream, on the audio thread: the QAudioSink and the
-// device it pulls from the mix. What happens to the sink (opened, lost, given up) is
-// told to the stream as events; nothing here ever waits for the interface thread
-// except the brief follow at the end of a sound (see SoundMix::pull).
-class SinkFeeder : public EndlessSource {
+// The sink's side of the sound stream, on an audio thread of its own: a connection to
+// the sound server through the server's own client library, and a playback stream on
+// it fed from the mix.
+//
+// The connection is the feeder's own, and is made again whenever a sink is asked for
+// after the server went away: the server is a process of its own that may come up
+// after us, restart or crash, and Qt's sound layer gives up on one that was gone for
+// more than a few seconds. Nothing here waits for the server (every call to it is
+// answered later, as an event of this thread's loop), so a frozen server never holds
+// the thread; and with no server the loop sleeps until it is asked for something.
+//
+// What happens to the sink (opened, lost, given up) is told to the stream as events;
+// nothing here waits for the interface thread except the brief follow at the end of a
+// sound (see SoundMix::pull).
+class SinkFeeder {
 public:
     explicit SinkFeeder(std::shared_ptr<SoundMix> mix);
+    ~SinkFeeder();
+    SinkFeeder(const SinkFeeder&) = delete;
+    SinkFeeder& operator=(const SinkFeeder&) = delete;
 
-    void openSink(const QAudioDevice& device);
-    // Gives the sink up (a stall); the stream hears when it is gone.
+    // From any thread: runs what on the audio thread, in the order posted.
+    void post(std::function<void()> what);
+    // The audio thread's loop, until closeDown.
+    void run();
+
+    // The rest runs on the audio thread.
+
+    // Connects to the sound server, unless connected, and opens a stream on it; the
+    // stream hears whether that worked.
+    void openSink();
+    // Gives the sink and the connection up (a stall); the stream hears when they are gone.
     void dropSink();
-    // The stream is closing: the sink goes now, and no other is opened. Whatever the
-    // sink's destructor runs of our events finds no sink.
+    // The stream is closing: the connection goes now, no other is made, and run ends.
     void closeDown();
-    // Drops what the sink holds ahead of the loudspeaker, so the stopped sound falls
+    // Drops what the server holds ahead of the loudspeaker, so the stopped sound falls
     // silent now (see prepareDrop for what else that touches).
     void flushSink(int stopped);
     // Whether what the sink holds may be dropped for a stop, given how many frames of
@@ -34,25 +62,42 @@ public:
     // nobody heard yet are set back to their first sample, so they play whole after
     // the drop, whenever the audio thread mixed them.
     bool prepareDrop(int stopped, qint64 playedFrames);
-
-protected:
-    qint64 readData(char* data, qint64 maxlen) override;
+    // Mixes the next maxlen bytes at most for the stream, keeping where each sound went.
+    qint64 feed(char* data, qint64 maxlen);
 
 private:
-    bool startSink();
-    // Lets the sink go. Qt's sink runs the event loop inside its destructor, so it is
-    // stopped here (it takes nothing more from us) and deleted later from the loop,
-    // never from inside one of our own events, which that loop could run again.
-    void discardSink();
-    void stateChanged();
-    void lose(const QString& reason);
+    static void contextChanged(pa_context* context, void* feeder);
+    static void streamChanged(pa_stream* stream, void* feeder);
+    static void streamWants(pa_stream* stream, size_t bytes, void* feeder);
+
+    void connectToServer();
+    bool startStream();
+    void write(size_t bytes);
+    // The server's answer that the connection or the stream failed; reason names why.
+    void failed(const QString& reason);
+    void endStream();
+    void endConnection();
+    QString contextError() const;
+    void runPosted();
 
     std::shared_ptr<SoundMix> mix_;
-    QAudioSink* sink_ = nullptr;
-    qint64 fedFrames_ = 0; // since the sink last started
-    // Each sound's first and last frame handed to the sink, counted as fedFrames_.
-    std::map<int, std::pair<qint64, qint64>> fedSpans_;
-    bool follow_ = false;
-    bool restarting_ = false;
+    const QByteArray name_; // the program's, as the server lists its clients
+    pa_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    // The stream asked whether the sink opens, and not yet told.
+    bool opening_ = false;
+    // The stream was told the sink is up, and not yet that it is gone.
+    bool up_ = false;
     bool closing_ = false;
+    quint64 connection_ = 0; // counts the connections made
+    bool follow_ = false;
+    std::vector<char> buffer_;
+    qint64 fedFrames_ = 0; // since the server's stream started
+    // Each sound's first and last frame handed to the server, counted as fedFrames_.
+    std::map<int, std::pair<qint64, qint64>> fedSpans_;
+
+    std::mutex postLock_;
+    std::condition_variable posted_;
+    std::vector<std::function<void()>> queue_;
 };

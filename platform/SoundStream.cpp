@@ -2,10 +2,8 @@
 #include "SinkFeeder.h"
 #include "SoundMix.h"
 
-#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QMediaDevices>
 #include <QThread>
 #include <QTimer>
 
@@ -23,6 +21,9 @@ SoundStream* streamAtExit = nullptr;
 // Set once an audio thread was left behind, held by a sound server that stopped
 // answering: the sound library must then never be torn down under it.
 bool audioLeftBehind = false;
+// Whether stderr was last told that sound is off: it hears once when sound goes off
+// and once when it comes back, not at every sound in between.
+bool toldOff = false;
 
 } // namespace
 
@@ -56,13 +57,16 @@ SoundStream::SoundStream(Output output) : output_(output)
     watchdog_->setInterval(250);
     connect(watchdog_, &QTimer::timeout, this, [this] { checkPulling(); });
     if (output_ == Output::Sink) {
-        // A thread per sink: opening one (a new sound beside another, a stop's drop)
-        // waits for the sound server, which must never hold the others' feeding.
+        // A thread per sink: a sound beside another, or a stop's drop, never holds
+        // the others' feeding.
         for (Lane& lane : lanes_) {
-            lane.audio = new QThread;
+            SinkFeeder* feeder = new SinkFeeder(lane.mix);
+            lane.feeder = feeder;
+            lane.audio = QThread::create([feeder] {
+                feeder->run();
+                delete feeder;
+            });
             lane.audio->setObjectName(QStringLiteral("audio"));
-            lane.feeder = new SinkFeeder(lane.mix);
-            lane.feeder->moveToThread(lane.audio);
             lane.audio->start();
         }
         // The first opened at once, so the first call does not wait for it; the
@@ -92,15 +96,7 @@ void SoundStream::stopAudio()
         lane.sink = Sink::Off;
         if (!audio)
             continue;
-        QMetaObject::invokeMethod(
-            feeder,
-            [feeder, audio] {
-                // On the thread they live on.
-                feeder->closeDown();
-                delete feeder;
-                audio->quit();
-            },
-            Qt::QueuedConnection);
+        feeder->post([feeder] { feeder->closeDown(); }); // its thread then deletes it
         ending.push_back(audio);
     }
     // A sound server that has stopped answering can hold an audio thread in a call
@@ -147,14 +143,9 @@ void SoundStream::requestSink(Lane& lane)
 {
     if (!lane.feeder)
         return; // the audio thread has ended: sounds are paced
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) {
-        soundOff(QStringLiteral("no audio output"));
-        return;
-    }
+    // Asked of the server each time: one that was missing or gone may be back.
     lane.sink = Sink::Opening;
-    QMetaObject::invokeMethod(lane.feeder, [feeder = lane.feeder, device] { feeder->openSink(device); },
-                              Qt::QueuedConnection);
+    lane.feeder->post([feeder = lane.feeder] { feeder->openSink(); });
 }
 
 void SoundStream::sinkOpened(int index, bool ok, const QString& reason)
@@ -164,6 +155,7 @@ void SoundStream::sinkOpened(int index, bool ok, const QString& reason)
         return; // given up meanwhile: the drop that follows settles it
     if (ok) {
         lane.sink = Sink::Up;
+        soundOn(reason);
         return;
     }
     lane.sink = Sink::Off;
@@ -224,7 +216,7 @@ void SoundStream::checkPulling()
         lane.sink = Sink::Stalled;
         soundOff(QStringLiteral("the audio output stopped taking samples"));
         if (lane.feeder)
-            QMetaObject::invokeMethod(lane.feeder, [feeder = lane.feeder] { feeder->dropSink(); }, Qt::QueuedConnection);
+            lane.feeder->post([feeder = lane.feeder] { feeder->dropSink(); });
         const QPointer<SoundStream> alive(this); // an end may close the last player
         for (int id : lane.mix->takeAll()) {
             if (!alive)
@@ -238,12 +230,18 @@ void SoundStream::checkPulling()
 
 void SoundStream::soundOff(const QString& reason)
 {
-    static bool told = false;
-    if (told)
+    if (std::exchange(toldOff, true))
         return;
-    told = true;
     std::fprintf(stderr, "%s: sound is off (%s); announcements keep their timing in silence\n",
                  qPrintable(QCoreApplication::applicationName()), qPrintable(reason));
+}
+
+void SoundStream::soundOn(const QString& server)
+{
+    if (!std::exchange(toldOff, false))
+        return;
+    std::fprintf(stderr, "%s: sound is back on (sound server %s)\n", qPrintable(QCoreApplication::applicationName()),
+                 qPrintable(server));
 }
 
 int SoundStream::start(std::shared_ptr<const DecodedWave> wave, int volume, QObject* receiver,
@@ -309,7 +307,7 @@ void SoundStream::stop(int id)
     if (!fed || lane.sink != Sink::Up || !lane.feeder)
         return;
     letGo(listener);
-    QMetaObject::invokeMethod(lane.feeder, [feeder = lane.feeder, id] { feeder->flushSink(id); }, Qt::QueuedConnection);
+    lane.feeder->post([feeder = lane.feeder, id] { feeder->flushSink(id); });
 }
 
 void SoundStream::setVolume(int id, int volume)

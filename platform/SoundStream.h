@@ -14,26 +14,27 @@ class QTimer;
 class SoundMix;
 class SinkFeeder;
 
-// The one audio stream of the program: a QAudioSink opened once, pulling the sum of
-// the sounds now playing, and silence when none is, so the sink never runs dry and a
-// sound started just after another follows it at once.
+// The audio stream of the program: a playback stream on the sound server, kept open,
+// taking the sum of the sounds now playing, and silence when none is, so it never
+// runs dry and a sound started just after another follows it at once.
 //
 // Three pieces, by the thread they run on:
 // - SoundStream (here), on the interface thread: starts, stops and sets volumes,
-//   and hears of each sound's end as an event, posted when the sink has taken the
+//   and hears of each sound's end as an event, posted when the server has taken the
 //   sound's last sample;
-// - SinkFeeder, on an audio thread of its own: a QAudioSink and the device it
-//   pulls, so nothing that holds the interface thread (a disk sync, a printer
-//   write, a long handler, a modal dialog) can starve the stream. There is one per
-//   player sounding at once (see Lane);
+// - SinkFeeder, on an audio thread of its own: the connection to the sound server
+//   and the stream on it, fed from the mix, so nothing that holds the interface
+//   thread (a disk sync, a printer write, a long handler, a modal dialog) can starve
+//   the stream. There is one per player sounding at once (see Lane);
 // - SoundMix, shared by both under its lock: the sounds now playing, summed.
 // A read stops short at the first sound that ends inside it, and the audio thread
 // gives the interface thread a moment to start the sound that follows, so one
 // continues the other with no silence between the two.
 //
-// Where no sound server answers, or the sink is lost, each sound is paced by its
-// length on a timer instead, silently, so callers keep real-time timing; one line
-// on stderr says so, once. The next sound tries to open the sink again.
+// Where no sound server answers, or it goes away, each sound is paced by its length on
+// a timer instead, silently, so callers keep real-time timing; one line on stderr says
+// so, and one more when the sound is back. Each sound that finds no sink asks the
+// server again, so the voice comes back with the server, however long it was gone.
 class SoundStream : public EndlessSource {
 public:
     // The stream of the program, shared by every player alive; it closes when the
@@ -65,12 +66,12 @@ public:
     void stop(int id);
     void setVolume(int id, int volume);
 
-    // True while samples go to a real sink (false: sounds are paced silently).
+    // True while samples go to the sound server (false: sounds are paced silently).
     // (The sink every sound takes while it plays alone.)
     bool sinkOpen() const { return lanes_.front().sink == Sink::Up; }
 
-    // The sink's buffer. The sound server keeps about half of it ahead of the
-    // loudspeaker, so a sound queued while the stream plays silence is heard some
+    // The latency asked of the sound server, the whole way to the loudspeaker. It keeps
+    // about half of it ahead of the loudspeaker, so a sound queued while the stream plays silence is heard some
     // 230-260 ms later, and the stream rides over a stall of about that length of
     // the whole machine (the audio thread, the sound library's thread and the sound
     // server all waiting for a processor at once). Chosen by measurement under a
@@ -131,7 +132,8 @@ private:
     void requestSink(Lane& lane);
     // Ends the audio threads and their sinks; later sounds are paced.
     void stopAudio();
-    void sinkOpened(int lane, bool ok, const QString& reason);
+    // what: on success the server, else why not.
+    void sinkOpened(int lane, bool ok, const QString& what);
     void sinkLost(int lane, const QString& reason);
     void sinkDropped(int lane);
     void checkPulling();
@@ -140,6 +142,7 @@ private:
     void finish(int id);
     void letGo(const Listener& listener);
     void soundOff(const QString& reason);
+    void soundOn(const QString& server);
 
     const Output output_;
     WaveCache cache_;

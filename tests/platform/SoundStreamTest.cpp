@@ -352,7 +352,7 @@ std::shared_ptr<DecodedWave> counting(int frames, qint16 base)
 qint16 feed(SinkFeeder& feeder, int frames)
 {
     std::vector<char> buf(std::size_t(frames * StreamFormat::FrameBytes));
-    EXPECT_GT(feeder.read(buf.data(), qint64(buf.size())), 0);
+    EXPECT_GT(feeder.feed(buf.data(), qint64(buf.size())), 0);
     qint16 first;
     std::memcpy(&first, buf.data(), sizeof first);
     return first;

@@ -68,6 +68,9 @@ inline void endWithUs(QProcess& p)
 // in a private folder. It ends with this object.
 class PulseDaemon {
 public:
+    // Where it listens, known before it starts, so a client can be pointed at a server
+    // that comes up later.
+    PulseDaemon() : socket_(QDir(dir_.path()).filePath("native")) {}
     ~PulseDaemon()
     {
         if (daemon_.state() != QProcess::NotRunning) {
@@ -97,7 +100,6 @@ public:
     {
         if (!dir_.isValid())
             return fail(why, "no temporary folder");
-        socket_ = QDir(dir_.path()).filePath("native");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", dir_.path());
         env.insert("XDG_RUNTIME_DIR", dir_.path());

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -97,9 +98,8 @@ struct ToneChain {
     }
 };
 
-// The real player in this process, on a sound server of the test's own (Qt keeps
-// its connection to the first server for the life of the process: under ctest
-// each case runs alone), with a folder for its wave files.
+// The real player in this process, on a sound server of the test's own, with a folder
+// for its wave files.
 class OwnServer : public ::testing::Test {
 protected:
     void SetUp() override
@@ -127,22 +127,73 @@ protected:
 
 namespace {
 
-// The real console in a hall of the test's own, on busim: counter 3 asks for the next
-// customer once, everyone else answers at once; its sound server's null sink is
-// recorded from before the console starts.
+// The real console in a hall of the test's own, on busim, with everyone but counter 3
+// answering at once. Counter 3 asks for the next customer once, at its first poll;
+// or, keyed by hand, at its first poll after each next().
 struct ConsoleCall {
-    void start(const QString& server)
+    enum class Keys { Once, ByHand };
+
+    // Records the server's sink and starts the console on it.
+    void start(const QString& server, Keys keys = Keys::Once, int tickets = 1)
     {
-        ASSERT_TRUE(soundtest::writeConsoleHall(work.path(), call, 1));
-        const QByteArray device = startBusim(bus, QStringList{"--keypad", "3:02"} + answeringAtOnceExcept({3}));
+        clock.start();
+        ASSERT_TRUE(record(server)) << "parec did not start";
+        startWithoutRecording(server, keys, tickets);
+    }
+
+    // Starts the console on a server that need not be there.
+    void startWithoutRecording(const QString& server, Keys keys = Keys::Once, int tickets = 1)
+    {
+        if (!clock.isValid())
+            clock.start();
+        ASSERT_TRUE(soundtest::writeConsoleHall(work.path(), call, tickets));
+        const QStringList keypad =
+            keys == Keys::Once ? QStringList{"--keypad", "3:02"} : QStringList{"--answer", "3=00:000000000"};
+        const QByteArray device = startBusim(bus, keypad + answeringAtOnceExcept({3}));
         ASSERT_FALSE(device.isEmpty()) << "busim did not start";
         ASSERT_TRUE(writeFile(work.filePath("config/ostrel/ostrel.conf"), "[PORTS]\nCOM2=" + device + "\n"));
-        clock.start();
-        ASSERT_TRUE(recording.start(server, 20)) << "parec did not start";
         const QByteArray before = qgetenv("PULSE_SERVER");
         qputenv("PULSE_SERVER", server.toLocal8Bit());
         ASSERT_TRUE(startOstrel(ostrel, work.filePath("config"), work.filePath("data")));
         qputenv("PULSE_SERVER", before);
+    }
+
+    // A recording of the server's sink from now on, in place of any before.
+    bool record(const QString& server)
+    {
+        recording = std::make_unique<soundtest::MonitorRecording>(clock);
+        return recording->start(server, 20);
+    }
+
+    // Records a server that has just come up: a null sink with no stream renders far
+    // ahead, and a stream is heard once that is used up (about two seconds), which a
+    // real device does not do.
+    bool recordNewServer(const QString& server)
+    {
+        const bool started = record(server);
+        soundtest::pause(2500);
+        return started;
+    }
+
+    // Counter 3's keypad asks for the next customer at its next poll.
+    void next() { bus.write("once 3 02 000000000\n"); }
+
+    // Waits until about all of a call was heard and a second and a half of silence
+    // followed: whether it was.
+    bool hearCall(int timeoutMs)
+    {
+        soundtest::LoudTime loud;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < timeoutMs) {
+            QTest::qWait(200);
+            recording->collect();
+            loud.scan(recording->samples);
+            const double recordedMs = double(recording->samples.size()) * 1000.0 / soundtest::RecordRate;
+            if (loud.loudMs >= 0.9 * call.totalMs && recordedMs - loud.lastLoudMs > 1500)
+                return true;
+        }
+        return false;
     }
 
     // Ends the console as a shut-down does (SIGTERM): whether it ended within the
@@ -154,6 +205,8 @@ struct ConsoleCall {
         said = ostrel.readAllStandardError();
         bus.terminate();
         bus.waitForFinished(3000);
+        if (recording)
+            recording->stop();
         return ended;
     }
 
@@ -164,12 +217,21 @@ struct ConsoleCall {
         EXPECT_EQ(ostrel.exitCode(), 0) << said.constData();
     }
 
+    // The recording holds the call, every word whole and in order.
+    void expectCallHeardWhole() const
+    {
+        std::vector<Expected> words;
+        for (const auto& w : call.words)
+            words.push_back({w.tone, w.ms});
+        expectHeardWhole(soundtest::listen(recording->samples, call.hz), words);
+    }
+
     QTemporaryDir work;
     soundtest::CallTones call;
     QProcess bus;
     QProcess ostrel;
     QElapsedTimer clock;
-    soundtest::MonitorRecording recording{clock};
+    std::unique_ptr<soundtest::MonitorRecording> recording;
     QByteArray said;
 };
 
@@ -186,34 +248,83 @@ TEST(Listening, ACallIsHeardWordAfterWholeWordInOrder)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(console.call.words.size(), 31u);
 
-    // The call is over when about all of it was heard and a second of silence followed.
-    const double total = console.call.totalMs;
-    soundtest::MonitorRecording& recording = console.recording;
-    soundtest::LoudTime loud;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 50000) {
-        QTest::qWait(200);
-        recording.collect();
-        loud.scan(recording.samples);
-        const double recordedMs = double(recording.samples.size()) * 1000.0 / soundtest::RecordRate;
-        if (loud.loudMs >= 0.9 * total && recordedMs - loud.lastLoudMs > 1500)
-            break;
-    }
+    console.hearCall(50000);
     EXPECT_TRUE(console.end(10000));
     console.expectCleanExit();
-    recording.stop();
     EXPECT_FALSE(console.said.contains("sound is off")) << console.said.constData();
+    console.expectCallHeardWhole();
+}
 
-    std::vector<Expected> words;
-    for (const auto& w : console.call.words)
-        words.push_back({w.tone, w.ms});
-    expectHeardWhole(soundtest::listen(recording.samples, console.call.hz), words);
+// How many times stderr said what.
+int timesSaid(const QByteArray& said, const char* what)
+{
+    return int(said.count(what));
+}
+
+// The console's next call, on a sound server that has just come up: heard whole, and
+// stderr said once that sound went off and once that it came back.
+void expectNextCallHeardOn(ConsoleCall& console, const soundtest::PulseDaemon& pulse)
+{
+    ASSERT_TRUE(console.recordNewServer(pulse.server())) << "parec did not start";
+    console.next();
+    const bool heard = console.hearCall(40000);
+    EXPECT_TRUE(console.end(10000));
+    console.expectCleanExit();
+    ASSERT_TRUE(heard) << "the call was not heard: " << console.said.constData();
+    console.expectCallHeardWhole();
+    EXPECT_EQ(timesSaid(console.said, "sound is off"), 1) << console.said.constData();
+    EXPECT_EQ(timesSaid(console.said, "sound is back on"), 1) << console.said.constData();
+    std::printf("the console said:\n%s", console.said.constData());
+}
+
+// The sound server comes up after the console (as at a boot where the console starts
+// first): the console's first call on it is heard whole, with no restart.
+TEST(Listening, ACallIsHeardOnASoundServerThatCameUpAfterTheConsole)
+{
+    app();
+    soundtest::PulseDaemon pulse;
+    ConsoleCall console;
+    console.startWithoutRecording(pulse.server(), ConsoleCall::Keys::ByHand);
+    ASSERT_FALSE(HasFatalFailure());
+    // Well past any retry a few seconds after a failed start.
+    soundtest::pause(5000);
+    QString why;
+    ASSERT_TRUE(pulse.start(&why)) << "the test's sound server did not start: " << why.toStdString();
+    expectNextCallHeardOn(console, pulse);
+}
+
+// The sound server killed under the console, a call made while it is gone (its words
+// keep their time in silence, each finding no server), and the server started again
+// at the same socket 20 seconds later (a crash and a slow supervisor, a restart by
+// hand): the console's first call after it is heard whole, with no restart.
+TEST(Listening, ACallIsHeardOnASoundServerBackAfterAnOutage)
+{
+    app();
+    soundtest::PulseDaemon pulse;
+    QString why;
+    ASSERT_TRUE(pulse.start(&why)) << "the test's sound server did not start: " << why.toStdString();
+    ConsoleCall console;
+    console.startWithoutRecording(pulse.server(), ConsoleCall::Keys::ByHand, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    // The console's stream is open on the server before it goes.
+    EXPECT_TRUE(soundtest::waitUntil([&] {
+        QProcess inputs;
+        inputs.start("pactl", {"--server=" + pulse.server(), "list", "short", "sink-inputs"});
+        return inputs.waitForFinished(5000) && !inputs.readAllStandardOutput().trimmed().isEmpty();
+    }, 15000)) << "the console never opened its stream";
+    pulse.kill();
+    // Once polling runs (from 5 s after start-up), the call starts at counter 3's next
+    // poll and takes its files' length, about 13 s: over before the server is back.
+    soundtest::pause(5000);
+    console.next();
+    soundtest::pause(15000);
+    ASSERT_TRUE(pulse.start(&why)) << "the test's sound server did not start again: " << why.toStdString();
+    expectNextCallHeardOn(console, pulse);
 }
 
 // The sound server restarted in the middle of a chain of words: the word then playing
 // counts as played, the chain goes on in time without sound, and once the server is
-// back (Qt's connection to it retries after a few seconds) the words sound again.
+// back the words sound again.
 TEST_F(OwnServer, AChainOutlivesARestartOfTheSoundServer)
 {
     const QString word = writeWord();
@@ -358,8 +469,8 @@ TEST_F(OwnServer, TheConsoleEndsCleanlyWhileItsSoundServerIsFrozen)
     ASSERT_FALSE(HasFatalFailure());
     soundtest::LoudTime loud;
     EXPECT_TRUE(soundtest::waitUntil([&] {
-        console.recording.collect();
-        loud.scan(console.recording.samples);
+        console.recording->collect();
+        loud.scan(console.recording->samples);
         return loud.loudMs >= 500;
     }, 40000)) << "the call was never heard";
     pulse.freeze();

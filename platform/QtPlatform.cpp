@@ -233,8 +233,8 @@ void QtPlatform::endProgram(int status)
     // A fatal box ends the program with 1 whatever the closing steps managed.
     const int code = boxes_.fatalShown() ? 1 : status;
     const bool audioEnded = SoundStream::endAudioBeforeExit();
-    // A writer still held by a hung disk, or an audio thread held by a frozen sound
-    // server, must not meet the statics that exit destroys: the process ends without
+    // A writer still held by a hung disk, or an audio thread that did not end in
+    // time, must not meet the statics that exit destroys: the process ends without
     // them (everything is saved by now; the old day file is whole either way).
     if (writer_.gaveUp() || !audioEnded) {
         std::fflush(nullptr);

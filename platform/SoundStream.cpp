@@ -15,11 +15,11 @@
 
 namespace {
 
-// The stream whose audio thread must end before the process's statics go: std::exit
-// (the console's way out) destroys Qt's sound backend while that thread still feeds it.
+// The stream whose audio threads must end before the process's statics go: std::exit
+// (the console's way out) would destroy what such a thread still uses.
 SoundStream* streamAtExit = nullptr;
-// Set once an audio thread was left behind, held by a sound server that stopped
-// answering: the sound library must then never be torn down under it.
+// Set once an audio thread was left behind: what it uses must then never be torn
+// down under it.
 bool audioLeftBehind = false;
 // Whether stderr was last told that sound is off: it hears once when sound goes off
 // and once when it comes back, not at every sound in between.
@@ -99,8 +99,8 @@ void SoundStream::stopAudio()
         feeder->post([feeder] { feeder->closeDown(); }); // its thread then deletes it
         ending.push_back(audio);
     }
-    // A sound server that has stopped answering can hold an audio thread in a call
-    // into the sound library for good: the program does not wait for it to end.
+    // Nothing on an audio thread waits for the sound server, so each ends within
+    // milliseconds; still, a stalled machine is not waited for beyond the bound.
     QDeadlineTimer deadline(EndWaitMs);
     for (QThread* audio : ending) {
         if (audio->wait(deadline))
@@ -148,18 +148,18 @@ void SoundStream::requestSink(Lane& lane)
     lane.feeder->post([feeder = lane.feeder] { feeder->openSink(); });
 }
 
-void SoundStream::sinkOpened(int index, bool ok, const QString& reason)
+void SoundStream::sinkOpened(int index, bool ok, const QString& what)
 {
     Lane& lane = lanes_[std::size_t(index)];
     if (lane.sink != Sink::Opening)
         return; // given up meanwhile: the drop that follows settles it
     if (ok) {
         lane.sink = Sink::Up;
-        soundOn(reason);
+        soundOn(what);
         return;
     }
     lane.sink = Sink::Off;
-    soundOff(reason);
+    soundOff(what);
     // The sounds that waited for it keep their time, in silence.
     std::vector<std::pair<int, qint64>> waiting;
     {

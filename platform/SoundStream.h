@@ -47,9 +47,9 @@ public:
 
     explicit SoundStream(Output output = Output::Sink);
     // Ends the audio threads of the program's stream, if any, before the program ends.
-    // False when an audio thread was left behind, held by a sound server that stopped
-    // answering: the program must then end without destroying its statics, Qt's
-    // sound backend among them, which would abort under that thread.
+    // False when an audio thread did not end in time (nothing on it waits for the
+    // sound server, so only a machine stalled for seconds leaves one behind): the
+    // program must then end without destroying the statics that thread still uses.
     static bool endAudioBeforeExit();
     ~SoundStream() override;
 
@@ -70,10 +70,10 @@ public:
     // (The sink every sound takes while it plays alone.)
     bool sinkOpen() const { return lanes_.front().sink == Sink::Up; }
 
-    // The latency asked of the sound server, the whole way to the loudspeaker. It keeps
-    // about half of it ahead of the loudspeaker, so a sound queued while the stream plays silence is heard some
-    // 230-260 ms later, and the stream rides over a stall of about that length of
-    // the whole machine (the audio thread, the sound library's thread and the sound
+    // The latency asked of the sound server, the whole way to the loudspeaker. It
+    // keeps about half of it ahead of the loudspeaker, so a sound queued while the
+    // stream plays silence is heard some 230-270 ms later, and the stream rides over a
+    // stall of about that length of the whole machine (the audio thread and the sound
     // server all waiting for a processor at once). Chosen by measurement under a
     // build looping at low priority beside three processes writing and syncing
     // large files and a busy loop on every core: at 120 ms words had holes of up to
@@ -87,8 +87,8 @@ public:
     // sounds count as played), so a chain waiting for their ends never stalls.
     static constexpr int StallMs = 2000;
     // How long a stop of the audio threads (the stream closing, the program ending)
-    // waits for them, together: closing a sink takes milliseconds, so only a thread
-    // held by a frozen sound server is left behind.
+    // waits for them, together: ending a connection takes milliseconds and never
+    // waits for the server, so only a machine stalled for that long leaves one behind.
     static constexpr int EndWaitMs = 2000;
 
 protected:

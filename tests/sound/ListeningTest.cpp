@@ -458,10 +458,9 @@ TEST_F(OwnServer, AChainFinishesWhileTheSoundServerIsFrozen)
                                       << FrozenAtMostMs << " ms)";
 }
 
-// The console ended (SIGTERM, as at a shut-down) while its sound server is frozen
-// and the audio thread is held in a call to it: the exit leaves that thread behind
-// and ends cleanly, status 0 with the day saved, instead of tearing the sound
-// library down under it.
+// The console ended (SIGTERM, as at a shut-down) while its sound server is frozen,
+// with a stream on it given up and another being asked of it: the exit never waits
+// on the server and ends cleanly, status 0 with the day saved.
 TEST_F(OwnServer, TheConsoleEndsCleanlyWhileItsSoundServerIsFrozen)
 {
     ConsoleCall console;
@@ -475,7 +474,7 @@ TEST_F(OwnServer, TheConsoleEndsCleanlyWhileItsSoundServerIsFrozen)
     }, 40000)) << "the call was never heard";
     pulse.freeze();
     // The stream gives the frozen server up after its stall time; the words after
-    // that ask for the sink again, and the audio thread's open then waits on it.
+    // that ask for the sink again, and the server never answers that.
     soundtest::pause(SoundStream::StallMs + 2000);
     QElapsedTimer exiting;
     exiting.start();

@@ -17,6 +17,11 @@ namespace {
 
 const pa_sample_spec Spec = {PA_SAMPLE_S16LE, StreamFormat::Rate, StreamFormat::Channels};
 
+// Why the sink failed, as stderr tells it (the library's own words follow).
+constexpr const char* NoServer = "no sound server answers";
+constexpr const char* ServerGone = "the sound server went away";
+constexpr const char* StreamRefused = "the sound server refused the stream";
+
 } // namespace
 
 SinkFeeder::SinkFeeder(std::shared_ptr<SoundMix> mix)
@@ -85,7 +90,7 @@ void SinkFeeder::openSink()
     if (!context_)
         connectToServer(); // the stream follows when the connection is ready
     else if (pa_context_get_state(context_) == PA_CONTEXT_READY && !stream_ && !startStream())
-        failed(QStringLiteral("the sound server refused the stream: ") + contextError());
+        failed(StreamRefused);
 }
 
 void SinkFeeder::connectToServer()
@@ -93,13 +98,13 @@ void SinkFeeder::connectToServer()
     ++connection_;
     context_ = pa_context_new(pa_mainloop_get_api(loop_), name_.constData());
     if (!context_) {
-        failed(QStringLiteral("the sound library cannot start"));
+        failed("the sound library cannot start");
         return;
     }
     pa_context_set_state_callback(context_, &SinkFeeder::contextChanged, this);
     // Never start a server of our own: the session's is the one to use.
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        failed(QStringLiteral("no sound server answers: ") + contextError());
+        failed(NoServer);
 }
 
 void SinkFeeder::contextChanged(pa_context* context, void* feeder)
@@ -108,13 +113,11 @@ void SinkFeeder::contextChanged(pa_context* context, void* feeder)
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
         if (self->opening_ && !self->stream_ && !self->startStream())
-            self->failed(QStringLiteral("the sound server refused the stream: ") + self->contextError());
+            self->failed(StreamRefused);
         break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
-        self->failed((self->up_ ? QStringLiteral("the sound server went away: ")
-                                : QStringLiteral("no sound server answers: ")) +
-                     self->contextError());
+        self->failed(self->up_ ? ServerGone : NoServer);
         break;
     default:
         break;
@@ -153,7 +156,7 @@ void SinkFeeder::streamChanged(pa_stream* stream, void* feeder)
         }
         break;
     case PA_STREAM_FAILED:
-        self->failed(QStringLiteral("the sound server refused the stream: ") + self->contextError());
+        self->failed(StreamRefused);
         break;
     default:
         break;
@@ -174,15 +177,17 @@ void SinkFeeder::write(size_t bytes)
         if (got <= 0)
             return;
         if (pa_stream_write(stream_, buffer_.data(), size_t(got), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-            failed(QStringLiteral("the sound server went away: ") + contextError());
+            failed(ServerGone);
             return;
         }
         bytes -= size_t(got);
     }
 }
 
-void SinkFeeder::failed(const QString& reason)
+void SinkFeeder::failed(const char* what)
 {
+    const QString reason = QString::fromLatin1(what) + QStringLiteral(": ") +
+                           QString::fromLocal8Bit(pa_strerror(context_ ? pa_context_errno(context_) : PA_ERR_UNKNOWN));
     const bool wasOpening = opening_, wasUp = up_;
     opening_ = up_ = false;
     // Not from inside the library's own callback, which still uses what would go.
@@ -227,11 +232,6 @@ void SinkFeeder::endConnection()
     pa_context_unref(context);
 }
 
-QString SinkFeeder::contextError() const
-{
-    return QString::fromLocal8Bit(pa_strerror(context_ ? pa_context_errno(context_) : PA_ERR_UNKNOWN));
-}
-
 qint64 SinkFeeder::feed(char* data, qint64 maxlen)
 {
     std::vector<int> mixed;
@@ -260,7 +260,7 @@ void SinkFeeder::flushSink(int stopped)
     // Ending the server's stream ends what it held; a new one takes the mix from here.
     endStream();
     if (!startStream())
-        failed(QStringLiteral("the sound server refused the stream: ") + contextError());
+        failed(StreamRefused);
 }
 
 bool SinkFeeder::prepareDrop(int stopped, qint64 playedFrames)

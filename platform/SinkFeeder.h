@@ -73,11 +73,10 @@ private:
     void connectToServer();
     bool startStream();
     void write(size_t bytes);
-    // The server's answer that the connection or the stream failed; reason names why.
-    void failed(const QString& reason);
+    // The connection or the stream failed: what says where, the library's last error why.
+    void failed(const char* what);
     void endStream();
     void endConnection();
-    QString contextError() const;
     void runPosted();
 
     std::shared_ptr<SoundMix> mix_;

@@ -21,6 +21,7 @@ const pa_sample_spec Spec = {PA_SAMPLE_S16LE, StreamFormat::Rate, StreamFormat::
 constexpr const char* NoServer = "no sound server answers";
 constexpr const char* ServerGone = "the sound server went away";
 constexpr const char* StreamRefused = "the sound server refused the stream";
+constexpr const char* NoAnswer = "the sound server does not answer";
 
 } // namespace
 
@@ -80,9 +81,14 @@ void SinkFeeder::closeDown()
     endConnection();
 }
 
-void SinkFeeder::openSink()
+void SinkFeeder::openSink(quint64 attempt)
 {
-    if (closing_ || opening_ || up_)
+    if (closing_)
+        return;
+    attempt_ = attempt;
+    if (up_)
+        tellOpened(true, QString::fromLocal8Bit(pa_context_get_server(context_)));
+    if (opening_ || up_)
         return;
     opening_ = true;
     if (context_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
@@ -151,8 +157,7 @@ void SinkFeeder::streamChanged(pa_stream* stream, void* feeder)
         if (self->opening_) {
             self->opening_ = false;
             self->up_ = true;
-            const QString server = QString::fromLocal8Bit(pa_context_get_server(self->context_));
-            self->mix_->post([server, lane = self->mix_->lane](SoundStream* s) { s->sinkOpened(lane, true, server); });
+            self->tellOpened(true, QString::fromLocal8Bit(pa_context_get_server(self->context_)));
         }
         break;
     case PA_STREAM_FAILED:
@@ -184,10 +189,17 @@ void SinkFeeder::write(size_t bytes)
     }
 }
 
+void SinkFeeder::tellOpened(bool ok, const QString& what)
+{
+    mix_->post([ok, what, lane = mix_->lane, attempt = attempt_](SoundStream* s) { s->sinkOpened(lane, attempt, ok, what); });
+}
+
 void SinkFeeder::failed(const char* what)
 {
-    const QString reason = QString::fromLatin1(what) + QStringLiteral(": ") +
-                           QString::fromLocal8Bit(pa_strerror(context_ ? pa_context_errno(context_) : PA_ERR_UNKNOWN));
+    const int error = context_ ? pa_context_errno(context_) : PA_ERR_UNKNOWN;
+    if (error == PA_ERR_TIMEOUT)
+        what = NoAnswer; // a hung server: the library gave its answer up
+    const QString reason = QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(pa_strerror(error));
     const bool wasOpening = opening_, wasUp = up_;
     opening_ = up_ = false;
     // Not from inside the library's own callback, which still uses what would go.
@@ -195,18 +207,17 @@ void SinkFeeder::failed(const char* what)
         if (connection == connection_)
             endConnection();
     });
-    const int lane = mix_->lane;
     if (wasOpening)
-        mix_->post([lane, reason](SoundStream* s) { s->sinkOpened(lane, false, reason); });
+        tellOpened(false, reason);
     else if (wasUp)
-        mix_->post([lane, reason](SoundStream* s) { s->sinkLost(lane, reason); });
+        mix_->post([lane = mix_->lane, attempt = attempt_, reason](SoundStream* s) { s->sinkLost(lane, attempt, reason); });
 }
 
-void SinkFeeder::dropSink()
+void SinkFeeder::reopenSink(quint64 attempt)
 {
     opening_ = up_ = false;
     endConnection();
-    mix_->post([lane = mix_->lane](SoundStream* stream) { stream->sinkDropped(lane); });
+    openSink(attempt);
 }
 
 void SinkFeeder::endStream()

@@ -45,10 +45,12 @@ public:
     // The rest runs on the audio thread.
 
     // Connects to the sound server, unless connected, and opens a stream on it; the
-    // stream hears whether that worked.
-    void openSink();
-    // Gives the sink and the connection up (a stall); the stream hears when they are gone.
-    void dropSink();
+    // stream hears whether that worked, named by attempt (an opening already under
+    // way answers for it).
+    void openSink(quint64 attempt);
+    // Gives the sink and the connection up (the server stopped taking samples) and
+    // opens them again, as openSink.
+    void reopenSink(quint64 attempt);
     // The stream is closing: the connection goes now, no other is made, and run ends.
     void closeDown();
     // Drops what the server holds ahead of the loudspeaker, so the stopped sound falls
@@ -78,6 +80,7 @@ private:
     void endStream();
     void endConnection();
     void runPosted();
+    void tellOpened(bool ok, const QString& what);
 
     std::shared_ptr<SoundMix> mix_;
     const QByteArray name_; // the program's, as the server lists its clients
@@ -88,6 +91,7 @@ private:
     bool opening_ = false;
     // The stream was told the sink is up, and not yet that it is gone.
     bool up_ = false;
+    quint64 attempt_ = 0; // the stream's number for the opening it asked for last
     bool closing_ = false;
     quint64 connection_ = 0; // counts the connections made
     bool follow_ = false;

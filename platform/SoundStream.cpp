@@ -145,37 +145,52 @@ void SoundStream::requestSink(Lane& lane)
         return; // the audio thread has ended: sounds are paced
     // Asked of the server each time: one that was missing or gone may be back.
     lane.sink = Sink::Opening;
-    lane.feeder->post([feeder = lane.feeder] { feeder->openSink(); });
+    lane.feeder->post([feeder = lane.feeder, attempt = ++lane.attempt] { feeder->openSink(attempt); });
 }
 
-void SoundStream::sinkOpened(int index, bool ok, const QString& what)
+void SoundStream::sinkOpened(int index, quint64 attempt, bool ok, const QString& what)
 {
     Lane& lane = lanes_[std::size_t(index)];
-    if (lane.sink != Sink::Opening)
-        return; // given up meanwhile: the drop that follows settles it
+    if (attempt != lane.attempt || (lane.sink != Sink::Opening && lane.sink != Sink::Waiting))
+        return; // an answer to an attempt given up since
     if (ok) {
         lane.sink = Sink::Up;
         soundOn(what);
+        if (!watchdog_->isActive())
+            watchdog_->start(); // a sound the sink took while it was waited for
         return;
     }
     lane.sink = Sink::Off;
     soundOff(what);
-    // The sounds that waited for it keep their time, in silence.
+    paceWaiting(lane, false);
+}
+
+void SoundStream::paceWaiting(Lane& lane, bool unfedOnly)
+{
+    // Each keeps the time it would have taken from its start, in silence.
+    const qint64 now = SoundMix::nowMs();
     std::vector<std::pair<int, qint64>> waiting;
     {
         std::lock_guard<std::mutex> l(lane.mix->lock);
-        for (const auto& [id, voice] : lane.mix->voices)
-            waiting.emplace_back(id, voice.wave->durationMs());
-        lane.mix->voices.clear();
+        for (auto it = lane.mix->voices.begin(); it != lane.mix->voices.end();) {
+            if (unfedOnly && it->second.frame > 0) {
+                ++it;
+                continue;
+            }
+            const auto listener = listeners_.find(it->first);
+            const qint64 since = listener == listeners_.end() ? now : listener->second.startedMs;
+            waiting.emplace_back(it->first, std::max<qint64>(0, it->second.wave->durationMs() - (now - since)));
+            it = lane.mix->voices.erase(it);
+        }
     }
     for (const auto& [id, ms] : waiting)
         pace(id, ms);
 }
 
-void SoundStream::sinkLost(int index, const QString& reason)
+void SoundStream::sinkLost(int index, quint64 attempt, const QString& reason)
 {
     Lane& lane = lanes_[std::size_t(index)];
-    if (lane.sink != Sink::Up && lane.sink != Sink::Opening)
+    if (attempt != lane.attempt || lane.sink != Sink::Up)
         return;
     // What was playing counts as played, and the next sound opens the sink again.
     lane.sink = Sink::Off;
@@ -186,13 +201,6 @@ void SoundStream::sinkLost(int index, const QString& reason)
             return;
         finish(id);
     }
-}
-
-void SoundStream::sinkDropped(int index)
-{
-    Lane& lane = lanes_[std::size_t(index)];
-    if (lane.sink == Sink::Stalled)
-        lane.sink = Sink::Off;
 }
 
 void SoundStream::checkPulling()
@@ -208,15 +216,26 @@ void SoundStream::checkPulling()
         if (lane.sink != Sink::Up && lane.sink != Sink::Opening)
             continue;
         streaming = true;
-        if (SoundMix::nowMs() - lane.mix->lastPullMs <= StallMs)
+        const qint64 waited = SoundMix::nowMs() - lane.mix->lastPullMs;
+        if (lane.sink == Sink::Opening) {
+            if (waited <= OpenWaitMs)
+                continue;
+            // The server does not answer (hung, say): the sounds go on in silence,
+            // and the attempt stays open, so the sink is up as soon as it answers.
+            lane.sink = Sink::Waiting;
+            soundOff(QStringLiteral("the sound server does not answer"));
+            paceWaiting(lane, true);
+            continue;
+        }
+        if (waited <= StallMs)
             continue;
         // The sound server takes nothing and says nothing (frozen, say): the sounds
-        // count as played, and later ones are paced until the audio thread has let
-        // the sink go.
-        lane.sink = Sink::Stalled;
+        // count as played, later ones are paced, and a new connection is asked for,
+        // which is up as soon as the server answers again.
+        lane.sink = Sink::Waiting;
         soundOff(QStringLiteral("the audio output stopped taking samples"));
         if (lane.feeder)
-            lane.feeder->post([feeder = lane.feeder] { feeder->dropSink(); });
+            lane.feeder->post([feeder = lane.feeder, attempt = ++lane.attempt] { feeder->reopenSink(attempt); });
         const QPointer<SoundStream> alive(this); // an end may close the last player
         for (int id : lane.mix->takeAll()) {
             if (!alive)
@@ -253,6 +272,7 @@ int SoundStream::start(std::shared_ptr<const DecodedWave> wave, int volume, QObj
     listener.receiver = receiver;
     listener.ended = std::move(ended);
     listener.lane = index;
+    listener.startedMs = SoundMix::nowMs();
     if (wave->frames() == 0) {
         pace(id, 0);
         return id;
@@ -261,7 +281,7 @@ int SoundStream::start(std::shared_ptr<const DecodedWave> wave, int volume, QObj
     if (output_ == Output::Sink) {
         if (lane.sink == Sink::Off)
             requestSink(lane);
-        if (lane.sink == Sink::Off || lane.sink == Sink::Stalled) {
+        if (lane.sink == Sink::Off || lane.sink == Sink::Waiting) {
             pace(id, wave->durationMs());
             return id;
         }
@@ -269,7 +289,7 @@ int SoundStream::start(std::shared_ptr<const DecodedWave> wave, int volume, QObj
             watchdog_->start();
     }
     std::lock_guard<std::mutex> l(lane.mix->lock);
-    // A sink still opening has not pulled yet: its stall time counts from now.
+    // A sink still opening has not pulled yet: its wait counts from now.
     if (lane.mix->voices.empty())
         lane.mix->lastPullMs = SoundMix::nowMs();
     lane.mix->voices[id] = SoundMix::Voice{std::move(wave), 0, std::clamp(volume, 0, 100)};

@@ -31,10 +31,11 @@ class SinkFeeder;
 // gives the interface thread a moment to start the sound that follows, so one
 // continues the other with no silence between the two.
 //
-// Where no sound server answers, or it goes away, each sound is paced by its length on
-// a timer instead, silently, so callers keep real-time timing; one line on stderr says
-// so, and one more when the sound is back. Each sound that finds no sink asks the
-// server again, so the voice comes back with the server, however long it was gone.
+// Where no sound server answers (missing, gone, hung), each sound is paced by its length
+// on a timer instead, silently, so callers keep real-time timing; one line on stderr
+// says so, and one more when the sound is back. Each sound that finds no sink asks the
+// server again, and a hung server is asked until it answers, so the voice comes back
+// with the server, however long it was gone.
 class SoundStream : public EndlessSource {
 public:
     // The stream of the program, shared by every player alive; it closes when the
@@ -86,6 +87,10 @@ public:
     // A sink that takes nothing for this long while sounds play is given up (the
     // sounds count as played), so a chain waiting for their ends never stalls.
     static constexpr int StallMs = 2000;
+    // A sound waits at most this long for a sink being opened before it goes on in
+    // silence (the server may hang): opening one takes milliseconds when the server
+    // answers, far less than this even on a loaded machine.
+    static constexpr int OpenWaitMs = 1000;
     // How long a stop of the audio threads (the stream closing, the program ending)
     // waits for them, together: ending a connection takes milliseconds and never
     // waits for the server, so only a machine stalled for that long leaves one behind.
@@ -104,12 +109,14 @@ private:
         std::function<void()> ended;
         QTimer* pace = nullptr; // set while paced without a sink
         int lane = 0;
+        qint64 startedMs = 0;
     };
     // Up: the sink takes samples. Opening: the audio thread opens it; sounds wait in
-    // the mix. Off: no sink; the next sound asks for one. Stalled: the sink or its
-    // opening was given up and the audio thread has not answered since; sounds are
-    // paced until it has.
-    enum class Sink { Off, Opening, Up, Stalled };
+    // the mix. Off: no sink; the next sound asks for one. Waiting: the server did not
+    // answer in time (an opening waited for too long, a sink that stopped taking
+    // samples); sounds are paced while the audio thread still opens one, and the sink
+    // is up once it has.
+    enum class Sink { Off, Opening, Up, Waiting };
     // One sink and the sounds it plays. Sounds of different players that play at
     // once go to sinks of their own, so a stop can drop what its sink holds without
     // cutting a sound beside it; a player's sounds stay on one sink, so each follows
@@ -119,6 +126,9 @@ private:
         QThread* audio = nullptr;
         SinkFeeder* feeder = nullptr; // lives on audio
         Sink sink = Sink::Off;
+        // Counts the openings asked of the audio thread: an answer to one given up
+        // since is not taken.
+        quint64 attempt = 0;
         // Whose sound the lane last let go of, and until when its sink may still
         // hold some of it.
         const QObject* lastReceiver = nullptr;
@@ -133,9 +143,11 @@ private:
     // Ends the audio threads and their sinks; later sounds are paced.
     void stopAudio();
     // what: on success the server, else why not.
-    void sinkOpened(int lane, bool ok, const QString& what);
-    void sinkLost(int lane, const QString& reason);
-    void sinkDropped(int lane);
+    void sinkOpened(int lane, quint64 attempt, bool ok, const QString& what);
+    void sinkLost(int lane, quint64 attempt, const QString& reason);
+    // Takes the sounds waiting in the lane's mix (only those the sink never took,
+    // with unfedOnly) and paces each for what is left of its length.
+    void paceWaiting(Lane& lane, bool unfedOnly);
     void checkPulling();
     void pace(int id, qint64 ms);
     void finishStreamed(int lane, const std::vector<int>& ids);

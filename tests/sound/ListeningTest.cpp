@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <csignal>
 #include <memory>
 #include <mutex>
@@ -277,6 +278,16 @@ void expectNextCallHeardOn(ConsoleCall& console, const soundtest::PulseDaemon& p
     std::printf("the console said:\n%s", console.said.constData());
 }
 
+// The console's stream is open on the server (within the console's start-up).
+void expectStreamOpenOn(const soundtest::PulseDaemon& pulse)
+{
+    EXPECT_TRUE(soundtest::waitUntil([&] {
+        QProcess inputs;
+        inputs.start("pactl", {"--server=" + pulse.server(), "list", "short", "sink-inputs"});
+        return inputs.waitForFinished(5000) && !inputs.readAllStandardOutput().trimmed().isEmpty();
+    }, 15000)) << "the console never opened its stream";
+}
+
 // The sound server comes up after the console (as at a boot where the console starts
 // first): the console's first call on it is heard whole, with no restart.
 TEST(Listening, ACallIsHeardOnASoundServerThatCameUpAfterTheConsole)
@@ -293,11 +304,11 @@ TEST(Listening, ACallIsHeardOnASoundServerThatCameUpAfterTheConsole)
     expectNextCallHeardOn(console, pulse);
 }
 
-// The sound server killed under the console, a call made while it is gone (its words
-// keep their time in silence, each finding no server), and the server started again
-// at the same socket 20 seconds later (a crash and a slow supervisor, a restart by
-// hand): the console's first call after it is heard whole, with no restart.
-TEST(Listening, ACallIsHeardOnASoundServerBackAfterAnOutage)
+// The console's stream open on a server of the test's own, the server taken down
+// (down), a call made meanwhile, and the server brought back (up) once that call is
+// over: the console's next call is heard whole, with no restart.
+void expectCallHeardAfterAnOutage(const std::function<void(soundtest::PulseDaemon&)>& down,
+                                  const std::function<bool(soundtest::PulseDaemon&, QString*)>& up)
 {
     app();
     soundtest::PulseDaemon pulse;
@@ -305,21 +316,40 @@ TEST(Listening, ACallIsHeardOnASoundServerBackAfterAnOutage)
     ASSERT_TRUE(pulse.start(&why)) << "the test's sound server did not start: " << why.toStdString();
     ConsoleCall console;
     console.startWithoutRecording(pulse.server(), ConsoleCall::Keys::ByHand, 2);
-    ASSERT_FALSE(HasFatalFailure());
-    // The console's stream is open on the server before it goes.
-    EXPECT_TRUE(soundtest::waitUntil([&] {
-        QProcess inputs;
-        inputs.start("pactl", {"--server=" + pulse.server(), "list", "short", "sink-inputs"});
-        return inputs.waitForFinished(5000) && !inputs.readAllStandardOutput().trimmed().isEmpty();
-    }, 15000)) << "the console never opened its stream";
-    pulse.kill();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    expectStreamOpenOn(pulse);
+    down(pulse);
     // Once polling runs (from 5 s after start-up), the call starts at counter 3's next
-    // poll and takes its files' length, about 13 s: over before the server is back.
+    // poll and takes its files' length, about 13 s, and at most one stall time for a
+    // word the server held: over before the server is back.
     soundtest::pause(5000);
     console.next();
-    soundtest::pause(15000);
-    ASSERT_TRUE(pulse.start(&why)) << "the test's sound server did not start again: " << why.toStdString();
+    soundtest::pause(20000);
+    ASSERT_TRUE(up(pulse, &why)) << "the test's sound server did not start again: " << why.toStdString();
     expectNextCallHeardOn(console, pulse);
+}
+
+// The sound server killed (a crash and a slow supervisor, a restart by hand) and
+// started again at the same socket: the words of the call made while it is gone keep
+// their time in silence, each finding no server.
+TEST(Listening, ACallIsHeardOnASoundServerBackAfterAnOutage)
+{
+    expectCallHeardAfterAnOutage([](soundtest::PulseDaemon& pulse) { pulse.kill(); },
+                                 [](soundtest::PulseDaemon& pulse, QString* why) { return pulse.start(why); });
+}
+
+// The sound server hangs (stopped, so it still holds its socket and the console's
+// connection but answers nothing) and wakes again, as when a stalled server gets its
+// processor back: the call in the hang keeps its time in silence, none of its words
+// waiting on the server, so it is over before the server wakes and none of it is
+// heard after the wake.
+TEST(Listening, ACallIsHeardOnASoundServerThatWokeFromAHang)
+{
+    expectCallHeardAfterAnOutage([](soundtest::PulseDaemon& pulse) { pulse.freeze(); },
+                                 [](soundtest::PulseDaemon& pulse, QString*) {
+                                     pulse.thaw();
+                                     return true;
+                                 });
 }
 
 // The sound server restarted in the middle of a chain of words: the word then playing
@@ -395,13 +425,15 @@ TEST_F(OwnServer, AWordIsHeardWholeWhileTheInterfaceThreadIsHeld)
     expectHeardWhole(soundtest::listen(recording.samples, chain.hz), chain.words);
 }
 
-// A sound server that stops taking samples without an error (frozen; here stopped
-// by SIGSTOP) in the middle of a chain: the sink is given up after its stall time,
-// the sounds count as played, and the chain finishes while the server still sleeps.
-TEST_F(OwnServer, AChainFinishesWhileTheSoundServerIsFrozen)
+// A chain of words on a sound server that hangs without an error (frozen; here stopped
+// by SIGSTOP, so it holds its socket and answers nothing) at the end of word
+// frozenAfter (0: before the stream is opened), and wakes at the end of word
+// wokenAfter. A word the server held is given up (after the stall time if it was
+// taking samples, after the open wait if it never answered) and counts as played;
+// every word after it keeps its own length in silence, none waiting on the hung
+// server; once the server wakes the words go to it again.
+void expectChainKeepsItsTimeThroughAHang(soundtest::PulseDaemon& pulse, const QString& word, int frozenAfter)
 {
-    const QString word = writeWord();
-
     // The server wakes after this long whatever happens, so a chain that waits for it
     // (or a call into the sound library that blocks on it) ends the test as a failure
     // instead of hanging it.
@@ -409,8 +441,15 @@ TEST_F(OwnServer, AChainFinishesWhileTheSoundServerIsFrozen)
     std::mutex m;
     std::condition_variable finished;
     bool done = false;
-    std::atomic<bool> thawed{false};
     std::thread waker;
+    auto freeze = [&] {
+        pulse.freeze();
+        waker = std::thread([&] {
+            std::unique_lock<std::mutex> lock(m);
+            if (!finished.wait_for(lock, std::chrono::milliseconds(FrozenAtMostMs), [&] { return done; }))
+                pulse.thaw();
+        });
+    };
     auto wake = [&] {
         {
             std::lock_guard<std::mutex> lock(m);
@@ -421,41 +460,52 @@ TEST_F(OwnServer, AChainFinishesWhileTheSoundServerIsFrozen)
             waker.join();
     };
 
+    const int words = 16, wokenAfter = frozenAfter + 8; // of 300 ms
+    if (frozenAfter == 0)
+        freeze();
     QtWavePlayer player;
-    const int words = 8;
-    int ended = 0;
-    int endedFrozen = 0;
-    bool streamedBeforeFreeze = true;
+    QElapsedTimer clock;
+    std::vector<qint64> endedAtMs;
+    std::vector<bool> streamed;
     player.onEnded = [&] {
-        ++ended;
-        if (ended <= 2)
-            streamedBeforeFreeze = streamedBeforeFreeze && SoundStream::shared()->sinkOpen();
-        if (waker.joinable() && !thawed)
-            ++endedFrozen;
-        if (ended == 2) {
-            pulse.freeze();
-            waker = std::thread([&] {
-                std::unique_lock<std::mutex> lock(m);
-                if (!finished.wait_for(lock, std::chrono::milliseconds(FrozenAtMostMs), [&] { return done; })) {
-                    thawed = true;
-                    pulse.thaw();
-                }
-            });
-        }
+        endedAtMs.push_back(clock.elapsed());
+        streamed.push_back(SoundStream::shared()->sinkOpen());
+        const int ended = int(endedAtMs.size());
+        if (ended == frozenAfter)
+            freeze();
+        if (ended == wokenAfter)
+            pulse.thaw();
         if (ended < words && player.open(word))
             player.play();
     };
+    clock.start();
     ASSERT_TRUE(player.open(word));
     player.play();
-    // Six words after the freeze: each at most one stall time, if each opens the sink
-    // again and is given up.
-    const bool chainEnded = soundtest::waitUntil([&] { return ended == words; }, FrozenAtMostMs + 10000);
+    const bool chainEnded = soundtest::waitUntil([&] { return int(endedAtMs.size()) == words; }, FrozenAtMostMs + 10000);
     wake();
     pulse.thaw();
-    EXPECT_TRUE(streamedBeforeFreeze) << "the first words went to the sound server";
-    EXPECT_TRUE(chainEnded) << "the chain stopped after " << ended << " words";
-    EXPECT_EQ(endedFrozen, words - 2) << "words that ended while the server was frozen (it was woken after "
-                                      << FrozenAtMostMs << " ms)";
+    ASSERT_TRUE(chainEnded) << "the chain stopped after " << endedAtMs.size() << " words";
+    for (int i = 0; i < frozenAfter; ++i)
+        EXPECT_TRUE(streamed[std::size_t(i)]) << "word " << i << " went to the sound server before it hung";
+    const qint64 heldMs = frozenAfter == 0 ? SoundStream::OpenWaitMs : SoundStream::StallMs;
+    EXPECT_LE(endedAtMs[std::size_t(frozenAfter)] - (frozenAfter == 0 ? 0 : endedAtMs[std::size_t(frozenAfter) - 1]),
+              heldMs + 500)
+        << "the word the hung server held";
+    for (int i = frozenAfter + 1; i < wokenAfter; ++i) {
+        const qint64 took = endedAtMs[std::size_t(i)] - endedAtMs[std::size_t(i) - 1];
+        EXPECT_TRUE(took >= 250 && took < 1000) << "word " << i << " of 300 ms took " << took << " ms in the hang";
+        EXPECT_FALSE(streamed[std::size_t(i)]) << "word " << i << " went to the hung server";
+    }
+    EXPECT_TRUE(streamed.back()) << "the words went to the server again once it woke";
+}
+
+TEST_F(OwnServer, AChainKeepsItsTimeWhileTheSoundServerHangsAndIsHeardWhenItWakes)
+{
+    const QString word = writeWord();
+    for (int frozenAfter : {0, 2}) {
+        SCOPED_TRACE(frozenAfter == 0 ? "hung before the first word" : "hung in the middle of the chain");
+        expectChainKeepsItsTimeThroughAHang(pulse, word, frozenAfter);
+    }
 }
 
 // The console ended (SIGTERM, as at a shut-down) while its sound server is frozen,

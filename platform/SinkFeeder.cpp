@@ -21,7 +21,6 @@ const pa_sample_spec Spec = {PA_SAMPLE_S16LE, StreamFormat::Rate, StreamFormat::
 constexpr const char* NoServer = "no sound server answers";
 constexpr const char* ServerGone = "the sound server went away";
 constexpr const char* StreamRefused = "the sound server refused the stream";
-constexpr const char* NoAnswer = "the sound server does not answer";
 
 } // namespace
 

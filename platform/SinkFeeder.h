@@ -32,6 +32,9 @@ class SoundMix;
 // sound (see SoundMix::pull).
 class SinkFeeder {
 public:
+    // Why sound is off when the server hangs: said by whichever side sees it first.
+    static constexpr const char* NoAnswer = "the sound server does not answer";
+
     explicit SinkFeeder(std::shared_ptr<SoundMix> mix);
     ~SinkFeeder();
     SinkFeeder(const SinkFeeder&) = delete;

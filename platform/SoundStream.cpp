@@ -223,7 +223,7 @@ void SoundStream::checkPulling()
             // The server does not answer (hung, say): the sounds go on in silence,
             // and the attempt stays open, so the sink is up as soon as it answers.
             lane.sink = Sink::Waiting;
-            soundOff(QStringLiteral("the sound server does not answer"));
+            soundOff(QString::fromLatin1(SinkFeeder::NoAnswer));
             paceWaiting(lane, true);
             continue;
         }

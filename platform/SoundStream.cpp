@@ -195,12 +195,7 @@ void SoundStream::sinkLost(int index, quint64 attempt, const QString& reason)
     // What was playing counts as played, and the next sound opens the sink again.
     lane.sink = Sink::Off;
     soundOff(reason);
-    const QPointer<SoundStream> alive(this); // an end may close the last player
-    for (int id : lane.mix->takeAll()) {
-        if (!alive)
-            return;
-        finish(id);
-    }
+    finishAll(lane.mix->takeAll());
 }
 
 void SoundStream::checkPulling()
@@ -236,12 +231,8 @@ void SoundStream::checkPulling()
         soundOff(QStringLiteral("the audio output stopped taking samples"));
         if (lane.feeder)
             lane.feeder->post([feeder = lane.feeder, attempt = ++lane.attempt] { feeder->reopenSink(attempt); });
-        const QPointer<SoundStream> alive(this); // an end may close the last player
-        for (int id : lane.mix->takeAll()) {
-            if (!alive)
-                return;
-            finish(id);
-        }
+        if (!finishAll(lane.mix->takeAll()))
+            return;
     }
     if (!streaming)
         watchdog_->stop();
@@ -345,12 +336,7 @@ void SoundStream::setVolume(int id, int volume)
 void SoundStream::finishStreamed(int lane, const std::vector<int>& ids)
 {
     const std::shared_ptr<SoundMix> mix = lanes_[std::size_t(lane)].mix;
-    const QPointer<SoundStream> alive(this); // an end may close the last player
-    for (int id : ids) {
-        if (!alive)
-            break;
-        finish(id);
-    }
+    finishAll(ids);
     // Only now: the sounds those ends started are in the mix.
     mix->answer(ids.size());
 }
@@ -360,6 +346,17 @@ void SoundStream::letGo(const Listener& listener)
     Lane& lane = lanes_[std::size_t(listener.lane)];
     lane.lastReceiver = listener.receiver.data();
     lane.heldUntilMs = SoundMix::nowMs() + BufferMs;
+}
+
+bool SoundStream::finishAll(const std::vector<int>& ids)
+{
+    const QPointer<SoundStream> alive(this); // an end may close the last player
+    for (int id : ids) {
+        if (!alive)
+            return false;
+        finish(id);
+    }
+    return bool(alive);
 }
 
 void SoundStream::finish(int id)

@@ -152,6 +152,9 @@ private:
     void pace(int id, qint64 ms);
     void finishStreamed(int lane, const std::vector<int>& ids);
     void finish(int id);
+    // Tells each sound its end, in order; false when an end closed the last player
+    // and this stream with it (nothing of it may be touched then).
+    bool finishAll(const std::vector<int>& ids);
     void letGo(const Listener& listener);
     void soundOff(const QString& reason);
     void soundOn(const QString& server);

@@ -10,8 +10,12 @@
 #include <pulse/stream.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <vector>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,27 +26,48 @@ constexpr const char* NoServer = "no sound server answers";
 constexpr const char* ServerGone = "the sound server went away";
 constexpr const char* StreamRefused = "the sound server refused the stream";
 
+// A post woke the loop: empty the descriptor, so the loop sleeps again once it has run
+// the tasks (it runs them after this, on its way round).
+void woken(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void*)
+{
+    std::uint64_t posts;
+    [[maybe_unused]] const ssize_t got = ::read(fd, &posts, sizeof posts);
+}
+
 } // namespace
 
 SinkFeeder::SinkFeeder(std::shared_ptr<SoundMix> mix)
-    : mix_(std::move(mix)), name_(QCoreApplication::applicationName().toUtf8()), loop_(pa_mainloop_new())
+    : mix_(std::move(mix)), name_(QCoreApplication::applicationName().toUtf8()), loop_(pa_mainloop_new()),
+      wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
+    if (loop_ && wake_ >= 0) {
+        pa_mainloop_api* api = pa_mainloop_get_api(loop_);
+        wakeEvent_ = api->io_new(api, wake_, PA_IO_EVENT_INPUT, &woken, nullptr);
+    }
 }
 
 SinkFeeder::~SinkFeeder()
 {
     endConnection();
-    pa_mainloop_free(loop_);
+    if (wakeEvent_)
+        pa_mainloop_get_api(loop_)->io_free(wakeEvent_);
+    if (loop_)
+        pa_mainloop_free(loop_);
+    if (wake_ >= 0)
+        ::close(wake_);
 }
 
 void SinkFeeder::post(std::function<void()> what)
 {
-    {
-        std::lock_guard<std::mutex> l(postLock_);
-        queue_.push_back(std::move(what));
-    }
+    // The wake-up too under the lock: the audio thread may end and delete this feeder
+    // as soon as it has taken the task, and it takes it under the lock.
+    std::lock_guard<std::mutex> l(postLock_);
+    queue_.push_back(std::move(what));
     posted_.notify_one();
-    pa_mainloop_wakeup(loop_);
+    if (wake_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t put = ::write(wake_, &one, sizeof one);
+    }
 }
 
 void SinkFeeder::runPosted()
@@ -64,10 +89,11 @@ void SinkFeeder::run()
         runPosted();
         if (closing_)
             break;
-        // Sleeps until the server or a post has something for us.
-        if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) {
-            // The loop cannot poll (it never should): wait for posts alone, so the
-            // stream can still end this thread, rather than spin.
+        // Sleeps until the server or a post has something for us. A post made since
+        // the queue was taken left wake_ readable, so this returns at once for it.
+        if (!wakeEvent_ || pa_mainloop_iterate(loop_, 1, nullptr) < 0) {
+            // No loop to poll (the library could not start one, or it fails): wait for
+            // posts alone, so the stream can still end this thread, rather than spin.
             std::unique_lock<std::mutex> l(postLock_);
             posted_.wait(l, [this] { return !queue_.empty(); });
         }
@@ -90,6 +116,10 @@ void SinkFeeder::openSink(quint64 attempt)
     if (opening_ || up_)
         return;
     opening_ = true;
+    if (!wakeEvent_) {
+        failed("the sound library cannot start");
+        return;
+    }
     if (context_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
         endConnection(); // failed, and its end not yet run: a new one is asked for
     if (!context_)
@@ -138,6 +168,7 @@ bool SinkFeeder::startStream()
     fedSpans_.clear();
     pa_stream_set_state_callback(stream_, &SinkFeeder::streamChanged, this);
     pa_stream_set_write_callback(stream_, &SinkFeeder::streamWants, this);
+    pa_stream_set_latency_update_callback(stream_, &SinkFeeder::streamTimed, this);
     pa_buffer_attr attr;
     attr.maxlength = attr.prebuf = attr.minreq = attr.fragsize = uint32_t(-1);
     attr.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(SoundStream::BufferMs) * 1000, &Spec));
@@ -153,11 +184,9 @@ void SinkFeeder::streamChanged(pa_stream* stream, void* feeder)
     auto* self = static_cast<SinkFeeder*>(feeder);
     switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY:
-        if (self->opening_) {
-            self->opening_ = false;
-            self->up_ = true;
-            self->tellOpened(true, QString::fromLocal8Bit(pa_context_get_server(self->context_)));
-        }
+        // Told before the server first asks for samples, so those come from the mix.
+        if (self->opening_ && !self->stalled_)
+            self->sinkUp();
         break;
     case PA_STREAM_FAILED:
         self->failed(StreamRefused);
@@ -172,8 +201,49 @@ void SinkFeeder::streamWants(pa_stream*, size_t bytes, void* feeder)
     static_cast<SinkFeeder*>(feeder)->write(bytes);
 }
 
+void SinkFeeder::streamTimed(pa_stream*, void* feeder)
+{
+    static_cast<SinkFeeder*>(feeder)->checkTaking();
+}
+
+void SinkFeeder::checkTaking()
+{
+    if (!opening_ || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        return;
+    // Where the server reads our stream: past its start once the output played some.
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (!timing || timing->read_index_corrupt || timing->read_index <= 0)
+        return;
+    stalled_ = false;
+    sinkUp();
+}
+
+void SinkFeeder::sinkUp()
+{
+    opening_ = false;
+    up_ = true;
+    tellOpened(true, QString::fromLocal8Bit(pa_context_get_server(context_)));
+}
+
 void SinkFeeder::write(size_t bytes)
 {
+    if (opening_ && stream_) {
+        // On an output not known to play: silence, so nothing of a sound waits in an
+        // output that may never play it. The server asks again once it has taken some: ask where
+        // it reads then, which tells whether it plays.
+        bytes -= bytes % size_t(StreamFormat::FrameBytes);
+        if (bytes == 0)
+            return;
+        buffer_.assign(bytes, 0);
+        if (pa_stream_write(stream_, buffer_.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            failed(ServerGone);
+            return;
+        }
+        fedFrames_ += qint64(bytes) / StreamFormat::FrameBytes;
+        if (pa_operation* asked = pa_stream_update_timing_info(stream_, nullptr, nullptr))
+            pa_operation_unref(asked);
+        return;
+    }
     while (stream_ && bytes >= size_t(StreamFormat::FrameBytes)) {
         buffer_.resize(bytes);
         // Short at a sound's end: the next round waits, briefly, for the sound that follows.
@@ -214,6 +284,7 @@ void SinkFeeder::failed(const char* what)
 
 void SinkFeeder::reopenSink(quint64 attempt)
 {
+    stalled_ = true;
     opening_ = up_ = false;
     endConnection();
     openSink(attempt);
@@ -226,6 +297,7 @@ void SinkFeeder::endStream()
         return;
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_set_latency_update_callback(stream, nullptr, nullptr);
     pa_stream_disconnect(stream);
     pa_stream_unref(stream);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct pa_context;
+struct pa_io_event;
 struct pa_mainloop;
 struct pa_stream;
 class SoundMix;
@@ -27,6 +28,14 @@ class SoundMix;
 // answered later, as an event of this thread's loop), so a frozen server never holds
 // the thread; and with no server the loop sleeps until it is asked for something.
 //
+// After the stream saw the output stop taking samples (a device that hangs, a sink
+// suspended), a new stream counts as up only once the server takes samples from it,
+// not when it accepts it: until then it stays an opening, fed silence, so an output
+// that stalls is off once and stays off until it plays again, and nothing of a sound
+// waits in it meanwhile. Any other stream is up once accepted, so a first sound is not
+// held while the sink reaches it (a sink that rendered ahead while idle may take up to
+// two seconds to read a new stream).
+//
 // What happens to the sink (opened, lost, given up) is told to the stream as events;
 // nothing here waits for the interface thread except the brief follow at the end of a
 // sound (see SoundMix::pull).
@@ -40,7 +49,9 @@ public:
     SinkFeeder(const SinkFeeder&) = delete;
     SinkFeeder& operator=(const SinkFeeder&) = delete;
 
-    // From any thread: runs what on the audio thread, in the order posted.
+    // From any thread: runs what on the audio thread, in the order posted, whatever
+    // the thread is doing meanwhile. Once the task that ends run() is posted, the
+    // audio thread may delete this feeder: the caller must not post again.
     void post(std::function<void()> what);
     // The audio thread's loop, until closeDown.
     void run();
@@ -52,7 +63,7 @@ public:
     // way answers for it).
     void openSink(quint64 attempt);
     // Gives the sink and the connection up (the server stopped taking samples) and
-    // opens them again, as openSink.
+    // opens them again, as openSink, the new stream up only once it takes samples.
     void reopenSink(quint64 attempt);
     // The stream is closing: the connection goes now, no other is made, and run ends.
     void closeDown();
@@ -74,10 +85,14 @@ private:
     static void contextChanged(pa_context* context, void* feeder);
     static void streamChanged(pa_stream* stream, void* feeder);
     static void streamWants(pa_stream* stream, size_t bytes, void* feeder);
+    static void streamTimed(pa_stream* stream, void* feeder);
 
     void connectToServer();
     bool startStream();
     void write(size_t bytes);
+    // The stream being opened took samples: the sink is up.
+    void checkTaking();
+    void sinkUp();
     // The connection or the stream failed: what says where, the library's last error why.
     void failed(const char* what);
     void endStream();
@@ -90,10 +105,13 @@ private:
     pa_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
-    // The stream asked whether the sink opens, and not yet told.
+    // The stream asked whether the sink opens, and not yet told; a stream already
+    // accepted is fed silence meanwhile, until the server takes some of it.
     bool opening_ = false;
     // The stream was told the sink is up, and not yet that it is gone.
     bool up_ = false;
+    // The output stopped taking samples, and no stream has played on it since.
+    bool stalled_ = false;
     quint64 attempt_ = 0; // the stream's number for the opening it asked for last
     bool closing_ = false;
     quint64 connection_ = 0; // counts the connections made
@@ -103,7 +121,15 @@ private:
     // Each sound's first and last frame handed to the server, counted as fedFrames_.
     std::map<int, std::pair<qint64, qint64>> fedSpans_;
 
+    // Guards the queue, and every touch of this feeder by a poster: the audio thread
+    // takes the last task under it, so a poster is done before the feeder may go.
     std::mutex postLock_;
     std::condition_variable posted_;
     std::vector<std::function<void()>> queue_;
+    // Wakes the loop for a post. Our own descriptor, which only woken() empties: the
+    // library empties its own wake-up as it prepares to poll, which would lose a post
+    // made after the queue was last taken. The loop empties it before each round of
+    // tasks (see run).
+    int wake_ = -1;
+    pa_io_event* wakeEvent_ = nullptr;
 };

@@ -224,9 +224,9 @@ void SoundStream::checkPulling()
         }
         if (waited <= StallMs)
             continue;
-        // The sound server takes nothing and says nothing (frozen, say): the sounds
-        // count as played, later ones are paced, and a new connection is asked for,
-        // which is up as soon as the server answers again.
+        // The sound server takes nothing and says nothing (frozen, or its output
+        // stalled): the sounds count as played, later ones are paced, and a new
+        // connection is asked for, which is up as soon as its output takes samples.
         lane.sink = Sink::Waiting;
         soundOff(QStringLiteral("the audio output stopped taking samples"));
         if (lane.feeder)

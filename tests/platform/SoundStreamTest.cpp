@@ -18,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <sys/stat.h>
 
 namespace {
@@ -401,6 +404,54 @@ TEST(SinkFeeder, ADropStartsTheSoundsNobodyHeardAgainAndCutsNoneHeardInPart)
             EXPECT_EQ(feed(feeder, 100), 100) << "the sound started meanwhile lost its beginning";
         else
             EXPECT_NE(mix->voices[started].frame, 0) << "a sound was started again without a drop";
+    }
+}
+
+// Work handed to the audio thread runs promptly however it meets the thread's loop:
+// posted from inside a task, or while the thread runs an earlier one. No sound server
+// is asked for, so nothing but the post itself can wake the loop.
+TEST(SinkFeeder, APostRunsPromptlyWhateverTheAudioThreadIsDoing)
+{
+    app();
+    enum class When { FromInsideATask, WhileATaskRuns };
+    for (When when : {When::FromInsideATask, When::WhileATaskRuns}) {
+        SCOPED_TRACE(when == When::FromInsideATask ? "posted from inside a task" : "posted while a task runs");
+        SinkFeeder feeder(std::make_shared<SoundMix>());
+        std::thread audio([&] { feeder.run(); });
+        std::mutex m;
+        std::condition_variable changed;
+        bool running = false, posted = false, ran = false;
+        auto second = [&] {
+            std::lock_guard<std::mutex> l(m);
+            ran = true;
+            changed.notify_all();
+        };
+        feeder.post([&] {
+            if (when == When::FromInsideATask) {
+                feeder.post(second);
+                return;
+            }
+            std::unique_lock<std::mutex> l(m);
+            running = true;
+            changed.notify_all();
+            changed.wait(l, [&] { return posted; });
+        });
+        if (when == When::WhileATaskRuns) {
+            std::unique_lock<std::mutex> l(m);
+            changed.wait(l, [&] { return running; });
+            l.unlock();
+            feeder.post(second);
+            l.lock();
+            posted = true;
+            changed.notify_all();
+        }
+        {
+            std::unique_lock<std::mutex> l(m);
+            EXPECT_TRUE(changed.wait_for(l, std::chrono::seconds(1), [&] { return ran; }))
+                << "the task posted was not run";
+        }
+        feeder.post([&] { feeder.closeDown(); });
+        audio.join();
     }
 }
 

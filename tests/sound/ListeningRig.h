@@ -26,8 +26,14 @@
 #include <cstring>
 #include <vector>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace soundtest {
 
@@ -64,15 +70,21 @@ inline void endWithUs(QProcess& p)
 }
 
 // A PulseAudio daemon of our own, whatever user runs it (as root it needs to be
-// told not to look for a system instance), with one null sink "hall" and a socket
-// in a private folder. It ends with this object.
+// told not to look for a system instance), with one sink "hall" and a socket in a
+// private folder. It ends with this object.
 class PulseDaemon {
 public:
+    // The sink: a null sink, or one that plays into a pipe that a reader of ours
+    // empties at the rate of the sound, as a device does, so that it stops taking
+    // samples, without being suspended, when the reader stops (as a device that hangs).
+    enum class Sink { Null, Pipe };
+
     // Where it listens, known before it starts, so a client can be pointed at a server
     // that comes up later.
-    PulseDaemon() : socket_(QDir(dir_.path()).filePath("native")) {}
+    explicit PulseDaemon(Sink sink = Sink::Null) : sink_(sink), socket_(QDir(dir_.path()).filePath("native")) {}
     ~PulseDaemon()
     {
+        stopReader();
         if (daemon_.state() != QProcess::NotRunning) {
             thaw(); // a stopped process would not see the terminate
             daemon_.terminate();
@@ -95,6 +107,17 @@ public:
     void freeze() { signal(SIGSTOP); }
     void thaw() { signal(SIGCONT); }
 
+    // The server answering while its sink takes no samples (the null sink suspended,
+    // the pipe's reader stopped), and the sink taking them again: whether it did.
+    bool stallSink(bool stalled)
+    {
+        if (sink_ == Sink::Pipe)
+            return stalled ? stopReader() : startReader();
+        QProcess pactl;
+        pactl.start("pactl", {"--server=" + server(), "suspend-sink", "hall", stalled ? "1" : "0"});
+        return pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
+    }
+
     // Starts it, or starts it again on the same socket.
     bool start(QString* why)
     {
@@ -108,11 +131,14 @@ public:
         daemon_.setProcessEnvironment(env);
         daemon_.setProcessChannelMode(QProcess::MergedChannels);
         endWithUs(daemon_);
+        const QString sink = sink_ == Sink::Null
+                                 ? "module-null-sink sink_name=hall rate=44100 channels=2"
+                                 : "module-pipe-sink sink_name=hall rate=44100 channels=2 format=s16le file=" + pipe();
         daemon_.start("pulseaudio",
                       {"-n", "--daemonize=no", "--system=no", "--exit-idle-time=-1", "--disallow-exit",
                        "--use-pid-file=no", "--realtime=no", "--high-priority=no", "--disable-shm=yes",
                        "--log-target=stderr", "--log-level=error",
-                       "-L", "module-null-sink sink_name=hall rate=44100 channels=2",
+                       "-L", sink,
                        "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket_});
         if (!daemon_.waitForStarted(5000))
             return fail(why, "pulseaudio did not start (is it installed?)");
@@ -126,7 +152,7 @@ public:
             info.start("pactl", {"--server=" + server(), "info"});
             if (info.waitForFinished(5000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0 &&
                 info.readAllStandardOutput().contains("Default Sink: hall"))
-                return true;
+                return sink_ == Sink::Null || startReader() || fail(why, "the pipe's reader did not start");
             QTest::qWait(100);
         }
         return fail(why, "pulseaudio does not answer: " + daemon_.readAll());
@@ -148,8 +174,49 @@ private:
             ::kill(pid_, sig);
     }
 
+    QString pipe() const { return QDir(dir_.path()).filePath("pipe"); }
+
+    // Empties the pipe no faster than the sound plays (16-bit stereo at 44.1 kHz), so
+    // the sink keeps real time.
+    bool startReader()
+    {
+        const int fd = ::open(pipe().toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        reading_ = true;
+        reader_ = std::thread([this, fd] {
+            constexpr double BytesPerMs = 44100.0 * 4 / 1000;
+            const auto start = std::chrono::steady_clock::now();
+            std::vector<char> buf(1 << 16);
+            double taken = 0;
+            while (reading_) {
+                const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                const auto due = std::min<std::size_t>(buf.size(), std::size_t(std::max(0.0, ms * BytesPerMs - taken)) & ~std::size_t(3));
+                const ssize_t got = due > 0 ? ::read(fd, buf.data(), due) : 0;
+                if (got > 0)
+                    taken += double(got);
+                else
+                    taken = std::max(taken, ms * BytesPerMs - 44100.0 * 4 / 10); // idle: no burst after it
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ::close(fd);
+        });
+        return true;
+    }
+
+    bool stopReader()
+    {
+        reading_ = false;
+        if (reader_.joinable())
+            reader_.join();
+        return true;
+    }
+
+    const Sink sink_;
     QTemporaryDir dir_;
     QString socket_;
+    std::thread reader_;
+    std::atomic<bool> reading_{false};
     QProcess daemon_;
     pid_t pid_ = 0;
 };

@@ -179,6 +179,17 @@ struct ConsoleCall {
     // Counter 3's keypad asks for the next customer at its next poll.
     void next() { bus.write("once 3 02 000000000\n"); }
 
+    // Waits until the recording holds loudMs of sound: whether it did in time.
+    bool heardFor(double loudMs, int timeoutMs)
+    {
+        soundtest::LoudTime loud;
+        return soundtest::waitUntil([&] {
+            recording->collect();
+            loud.scan(recording->samples);
+            return loud.loudMs >= loudMs;
+        }, timeoutMs);
+    }
+
     // Waits until about all of a call was heard and a second and a half of silence
     // followed: whether it was.
     bool hearCall(int timeoutMs)
@@ -197,13 +208,21 @@ struct ConsoleCall {
         return false;
     }
 
+    // What the console said on stderr since this was last asked, added to said.
+    QByteArray saidSince()
+    {
+        const QByteArray more = ostrel.readAllStandardError();
+        said += more;
+        return more;
+    }
+
     // Ends the console as a shut-down does (SIGTERM): whether it ended within the
     // given time; what it said on stderr is kept.
     bool end(int withinMs)
     {
         ::kill(pid_t(ostrel.processId()), SIGTERM);
         const bool ended = ostrel.waitForFinished(withinMs);
-        said = ostrel.readAllStandardError();
+        saidSince();
         bus.terminate();
         bus.waitForFinished(3000);
         if (recording)
@@ -350,6 +369,82 @@ TEST(Listening, ACallIsHeardOnASoundServerThatWokeFromAHang)
                                      pulse.thaw();
                                      return true;
                                  });
+}
+
+// A sound server of the test's own started, and the console with its stream open on it,
+// polling, with counter 3 keyed by hand for two calls.
+void startPollingOn(ConsoleCall& console, soundtest::PulseDaemon& pulse, bool recording)
+{
+    app();
+    QString why;
+    ASSERT_TRUE(pulse.start(&why)) << "the test's sound server did not start: " << why.toStdString();
+    if (recording)
+        console.start(pulse.server(), ConsoleCall::Keys::ByHand, 2);
+    else
+        console.startWithoutRecording(pulse.server(), ConsoleCall::Keys::ByHand, 2);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    expectStreamOpenOn(pulse);
+    soundtest::pause(5000); // polling runs from 5 s after start-up
+}
+
+// The sound server killed in the middle of a word of the console's call and started
+// again on the same socket at once (a crash and a quick supervisor, an update): the
+// console asks it for a stream again, and its next call is heard whole. The moment the
+// stream is asked for meets the audio thread at random, so this may pass by luck on
+// a console that can lose that request; SinkFeeder's own test holds the rule.
+TEST(Listening, ACallIsHeardAfterTheSoundServerRestartedInTheMiddleOfACall)
+{
+    soundtest::PulseDaemon pulse;
+    ConsoleCall console;
+    startPollingOn(console, pulse, true);
+    ASSERT_FALSE(HasFatalFailure());
+    console.next();
+    ASSERT_TRUE(console.heardFor(1500, 30000)) << "the call was never heard";
+    pulse.kill();
+    soundtest::pause(300);
+    QString why;
+    ASSERT_TRUE(pulse.start(&why)) << "the test's sound server did not start again: " << why.toStdString();
+    // What is left of the killed call passes in silence, each word its own length.
+    soundtest::pause(int(console.call.totalMs) + 2000);
+    expectNextCallHeardOn(console, pulse);
+}
+
+// The output stops taking samples while its server still answers, and a call is made:
+// stderr says once that sound is off and not that it is back while the output takes
+// nothing, and the call keeps its time in silence, so it is over about its own length
+// later. Once the output plays again, stderr says sound is back, and the next call is
+// heard whole, with nothing of the stalled call before it.
+void expectAStalledOutputOffUntilItPlays(soundtest::PulseDaemon::Sink sink)
+{
+    soundtest::PulseDaemon pulse(sink);
+    ConsoleCall console;
+    startPollingOn(console, pulse, false);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(pulse.stallSink(true)) << "the sink was not stalled";
+    console.next();
+    // The call's words, the first held for the stall time at most; long enough for
+    // several rounds of a stream taken as up and given up again.
+    soundtest::pause(int(console.call.totalMs) + SoundStream::StallMs + 3000);
+    const QByteArray stalled = console.saidSince();
+    EXPECT_EQ(timesSaid(stalled, "sound is off"), 1) << stalled.constData();
+    EXPECT_EQ(timesSaid(stalled, "sound is back on"), 0) << stalled.constData();
+    ASSERT_TRUE(pulse.stallSink(false)) << "the sink did not play again";
+    // Whatever the stalled call left in the output would be heard now, ahead of the
+    // next call, and break its order.
+    expectNextCallHeardOn(console, pulse);
+}
+
+// The sink suspended, as the server does with an output it cannot use.
+TEST(Listening, ACallOnASuspendedOutputKeepsItsTimeAndTheNextIsHeardOnceItPlays)
+{
+    expectAStalledOutputOffUntilItPlays(soundtest::PulseDaemon::Sink::Null);
+}
+
+// The sink no longer taking samples without the server knowing (a device that hangs):
+// here a sink whose pipe nobody empties any more.
+TEST(Listening, ACallOnAnOutputThatStoppedTakingSamplesKeepsItsTimeAndTheNextIsHeardOnceItPlays)
+{
+    expectAStalledOutputOffUntilItPlays(soundtest::PulseDaemon::Sink::Pipe);
 }
 
 // The sound server restarted in the middle of a chain of words: the word then playing
@@ -516,12 +611,7 @@ TEST_F(OwnServer, TheConsoleEndsCleanlyWhileItsSoundServerIsFrozen)
     ConsoleCall console;
     console.start(pulse.server());
     ASSERT_FALSE(HasFatalFailure());
-    soundtest::LoudTime loud;
-    EXPECT_TRUE(soundtest::waitUntil([&] {
-        console.recording->collect();
-        loud.scan(console.recording->samples);
-        return loud.loudMs >= 500;
-    }, 40000)) << "the call was never heard";
+    EXPECT_TRUE(console.heardFor(500, 40000)) << "the call was never heard";
     pulse.freeze();
     // The stream gives the frozen server up after its stall time; the words after
     // that ask for the sink again, and the server never answers that.

@@ -229,8 +229,8 @@ void SinkFeeder::write(size_t bytes)
 {
     if (opening_ && stream_) {
         // On an output not known to play: silence, so nothing of a sound waits in an
-        // output that may never play it. The server asks again once it has taken some: ask where
-        // it reads then, which tells whether it plays.
+        // output that may never play it. The server asks again once it has taken
+        // some: ask where it reads then, which tells whether it plays.
         bytes -= bytes % size_t(StreamFormat::FrameBytes);
         if (bytes == 0)
             return;

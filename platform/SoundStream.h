@@ -111,11 +111,11 @@ private:
         int lane = 0;
         qint64 startedMs = 0;
     };
-    // Up: the sink takes samples. Opening: the audio thread opens it (until the
-    // server's output has taken samples from it); sounds wait in the mix. Off: no
-    // sink; the next sound asks for one. Waiting: the sink did not play in time (an
-    // opening waited for too long, a sink that stopped taking samples); sounds are
-    // paced while the audio thread still opens one, and the sink is up once it plays.
+    // Up: the sink takes samples. Opening: the audio thread opens it; sounds wait in
+    // the mix. Off: no sink; the next sound asks for one. Waiting: the sink did not
+    // play in time (an opening waited for too long, a sink that stopped taking
+    // samples); sounds are paced while the audio thread still opens one, and the sink
+    // is up once it has (after a stall, once its output takes samples again).
     enum class Sink { Off, Opening, Up, Waiting };
     // One sink and the sounds it plays. Sounds of different players that play at
     // once go to sinks of their own, so a stop can drop what its sink holds without

@@ -227,27 +227,14 @@ void SinkFeeder::sinkUp()
 
 void SinkFeeder::write(size_t bytes)
 {
-    if (opening_ && stream_) {
-        // On an output not known to play: silence, so nothing of a sound waits in an
-        // output that may never play it. The server asks again once it has taken
-        // some: ask where it reads then, which tells whether it plays.
-        bytes -= bytes % size_t(StreamFormat::FrameBytes);
-        if (bytes == 0)
-            return;
-        buffer_.assign(bytes, 0);
-        if (pa_stream_write(stream_, buffer_.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-            failed(ServerGone);
-            return;
-        }
-        fedFrames_ += qint64(bytes) / StreamFormat::FrameBytes;
-        if (pa_operation* asked = pa_stream_update_timing_info(stream_, nullptr, nullptr))
-            pa_operation_unref(asked);
-        return;
-    }
+    // On an output not known to play: silence, so nothing of a sound waits in an
+    // output that may never play it. The server asks again once it has taken some:
+    // ask where it reads then, which tells whether it plays.
+    const bool silent = opening_;
     while (stream_ && bytes >= size_t(StreamFormat::FrameBytes)) {
         buffer_.resize(bytes);
         // Short at a sound's end: the next round waits, briefly, for the sound that follows.
-        const qint64 got = feed(buffer_.data(), qint64(bytes));
+        const qint64 got = silent ? feedSilence(buffer_.data(), qint64(bytes)) : feed(buffer_.data(), qint64(bytes));
         if (got <= 0)
             return;
         if (pa_stream_write(stream_, buffer_.data(), size_t(got), nullptr, 0, PA_SEEK_RELATIVE) < 0) {
@@ -255,6 +242,10 @@ void SinkFeeder::write(size_t bytes)
             return;
         }
         bytes -= size_t(got);
+    }
+    if (silent && stream_) {
+        if (pa_operation* asked = pa_stream_update_timing_info(stream_, nullptr, nullptr))
+            pa_operation_unref(asked);
     }
 }
 
@@ -326,6 +317,14 @@ qint64 SinkFeeder::feed(char* data, qint64 maxlen)
     const qint64 held = qint64(StreamFormat::Rate) * SoundStream::BufferMs / 1000;
     std::erase_if(fedSpans_, [&](const auto& span) { return span.second.second < fedFrames_ - 4 * held; });
     return bytes;
+}
+
+qint64 SinkFeeder::feedSilence(char* data, qint64 maxlen)
+{
+    const qint64 frames = maxlen / StreamFormat::FrameBytes;
+    std::fill_n(data, frames * StreamFormat::FrameBytes, char(0));
+    fedFrames_ += frames;
+    return frames * StreamFormat::FrameBytes;
 }
 
 void SinkFeeder::flushSink(int stopped)

@@ -90,6 +90,8 @@ private:
     void connectToServer();
     bool startStream();
     void write(size_t bytes);
+    // Silence for the stream, counted as fed like the mix.
+    qint64 feedSilence(char* data, qint64 maxlen);
     // The stream being opened took samples: the sink is up.
     void checkTaking();
     void sinkUp();

@@ -196,7 +196,7 @@ private:
                 if (got > 0)
                     taken += double(got);
                 else
-                    taken = std::max(taken, ms * BytesPerMs - 44100.0 * 4 / 10); // idle: no burst after it
+                    taken = std::max(taken, (ms - 100) * BytesPerMs); // idle: no burst after it
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             ::close(fd);

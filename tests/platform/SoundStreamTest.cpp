@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -451,6 +452,34 @@ TEST(SinkFeeder, APostRunsPromptlyWhateverTheAudioThreadIsDoing)
                 << "the task posted was not run";
         }
         feeder.post([&] { feeder.closeDown(); });
+        audio.join();
+    }
+}
+
+// The post that ends the audio thread is done with the feeder before that thread may
+// delete it, as the stream's threads delete theirs. A thread kept awake (here by a task
+// that posts itself again, as a streaming sink keeps it awake) can take the closing task
+// off the queue before the post's wake-up reaches it: then only the queue's lock orders
+// the poster's last touches before the delete. Only ThreadSanitizer sees a fault here
+// (the CI's thread stage runs this); many closes, so that some meet in that order.
+TEST(SinkFeeder, APostIsDoneWithTheFeederBeforeItsThreadMayDeleteIt)
+{
+    app();
+    for (int close = 0; close < 200; ++close) {
+        auto* feeder = new SinkFeeder(std::make_shared<SoundMix>());
+        std::atomic<int> rounds{0};
+        std::function<void()> busy = [&] {
+            ++rounds;
+            feeder->post(busy);
+        };
+        std::thread audio([feeder] {
+            feeder->run();
+            delete feeder;
+        });
+        feeder->post(busy);
+        while (rounds.load(std::memory_order_relaxed) < 3)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        feeder->post([feeder] { feeder->closeDown(); });
         audio.join();
     }
 }

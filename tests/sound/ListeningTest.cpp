@@ -323,27 +323,39 @@ TEST(Listening, ACallIsHeardOnASoundServerThatCameUpAfterTheConsole)
     expectNextCallHeardOn(console, pulse);
 }
 
+// A sound server of the test's own started, and the console with its stream open on it,
+// polling, with counter 3 keyed by hand for two calls.
+void startPollingOn(ConsoleCall& console, soundtest::PulseDaemon& pulse, bool recording)
+{
+    app();
+    QString why;
+    ASSERT_TRUE(pulse.start(&why)) << "the test's sound server did not start: " << why.toStdString();
+    if (recording)
+        console.start(pulse.server(), ConsoleCall::Keys::ByHand, 2);
+    else
+        console.startWithoutRecording(pulse.server(), ConsoleCall::Keys::ByHand, 2);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    expectStreamOpenOn(pulse);
+    soundtest::pause(5000); // polling runs from 5 s after start-up
+}
+
 // The console's stream open on a server of the test's own, the server taken down
 // (down), a call made meanwhile, and the server brought back (up) once that call is
 // over: the console's next call is heard whole, with no restart.
 void expectCallHeardAfterAnOutage(const std::function<void(soundtest::PulseDaemon&)>& down,
                                   const std::function<bool(soundtest::PulseDaemon&, QString*)>& up)
 {
-    app();
     soundtest::PulseDaemon pulse;
-    QString why;
-    ASSERT_TRUE(pulse.start(&why)) << "the test's sound server did not start: " << why.toStdString();
     ConsoleCall console;
-    console.startWithoutRecording(pulse.server(), ConsoleCall::Keys::ByHand, 2);
+    startPollingOn(console, pulse, false);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    expectStreamOpenOn(pulse);
     down(pulse);
-    // Once polling runs (from 5 s after start-up), the call starts at counter 3's next
-    // poll and takes its files' length, about 13 s, and at most one stall time for a
-    // word the server held: over before the server is back.
-    soundtest::pause(5000);
+    // The call starts at counter 3's next poll and takes its files' length, about
+    // 13 s, and at most one stall time for a word the server held: over before the
+    // server is back.
     console.next();
     soundtest::pause(20000);
+    QString why;
     ASSERT_TRUE(up(pulse, &why)) << "the test's sound server did not start again: " << why.toStdString();
     expectNextCallHeardOn(console, pulse);
 }
@@ -369,22 +381,6 @@ TEST(Listening, ACallIsHeardOnASoundServerThatWokeFromAHang)
                                      pulse.thaw();
                                      return true;
                                  });
-}
-
-// A sound server of the test's own started, and the console with its stream open on it,
-// polling, with counter 3 keyed by hand for two calls.
-void startPollingOn(ConsoleCall& console, soundtest::PulseDaemon& pulse, bool recording)
-{
-    app();
-    QString why;
-    ASSERT_TRUE(pulse.start(&why)) << "the test's sound server did not start: " << why.toStdString();
-    if (recording)
-        console.start(pulse.server(), ConsoleCall::Keys::ByHand, 2);
-    else
-        console.startWithoutRecording(pulse.server(), ConsoleCall::Keys::ByHand, 2);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    expectStreamOpenOn(pulse);
-    soundtest::pause(5000); // polling runs from 5 s after start-up
 }
 
 // The sound server killed in the middle of a word of the console's call and started
